@@ -1,0 +1,7 @@
+#include "lib/run.hpp"
+
+namespace kwondorit {
+
+void run() {}
+
+}  // namespace kwondorit

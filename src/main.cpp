@@ -1,0 +1,6 @@
+#include "lib/run.hpp"
+
+int main() {
+  kwondorit::run();
+  return 0;
+}
