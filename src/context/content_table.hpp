@@ -15,11 +15,21 @@ struct ContentEntry {
   std::span<const std::uint8_t> brotli;  // the stored stream, nothing else
 };
 
-// Layout of a generated table: entries plus the parameters of its perfect hash.
+// Content-security hashes listed for one HTML page.
+struct ContentCspHashes {
+  std::string_view key;
+  std::span<const std::string_view> hashes;
+};
+
+// Layout of a generated table: entries plus the parameters of its perfect hash
+// (see context/perfect_hash.hpp).
 struct ContentTableData {
-  std::span<const ContentEntry> entries;      // table order
-  std::span<const std::uint32_t> seeds;       // one displacement per bucket
-  std::span<const std::uint32_t> slots;       // slot -> index into entries (or UINT32_MAX)
+  std::span<const ContentEntry> entries;  // table order
+  std::span<const std::uint32_t> seeds;   // one displacement per bucket
+  std::span<const std::uint32_t> slots;   // slot -> index into entries (or kEmptySlot)
+  std::uint64_t hash_seed = 0;            // seed of the key hash
+  std::span<const std::string_view> csp_global;       // hashes for every page
+  std::span<const ContentCspHashes> csp_pages;        // hashes for single pages
 };
 
 class ContentTable {
