@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
                          compress(read_file(it->path()), it->path())});
   }
   if (ec) fail("cannot walk " + root.string() + ": " + ec.message());
-  std::sort(items.begin(), items.end(),
-            [](const Item& a, const Item& b) { return a.key < b.key; });
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
 
   std::vector<std::string_view> keys;
   keys.reserve(items.size());
@@ -137,8 +136,8 @@ int main(int argc, char** argv) {
   if (!items.empty()) {
     out << "constexpr ContentEntry kEntries[] = {\n";
     for (std::size_t i = 0; i < items.size(); ++i) {
-      out << "    {std::string_view(" << string_literal(items[i].key) << ", "
-          << items[i].key.size() << "), std::span<const std::uint8_t>(kStream" << i << ")},\n";
+      out << "    {std::string_view(" << string_literal(items[i].key) << ", " << items[i].key.size()
+          << "), std::span<const std::uint8_t>(kStream" << i << ")},\n";
     }
     out << "};\n";
     write_array(out, "std::uint32_t", "kSeeds", layout->displacements, false);

@@ -65,8 +65,7 @@ bool in_disc(double x, double y) {
 double distance_to_segment(double x, double y, std::array<double, 2> a, std::array<double, 2> b) {
   const double vx = b[0] - a[0];
   const double vy = b[1] - a[1];
-  const double t =
-      std::clamp(((x - a[0]) * vx + (y - a[1]) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+  const double t = std::clamp(((x - a[0]) * vx + (y - a[1]) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
   const double dx = x - (a[0] + t * vx);
   const double dy = y - (a[1] + t * vy);
   return std::sqrt(dx * dx + dy * dy);
@@ -228,7 +227,8 @@ Bytes make_ico() {
 
 void write_file(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) fail("cannot write " + path.string());
 }

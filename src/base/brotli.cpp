@@ -13,9 +13,7 @@ namespace {
 constexpr std::size_t kWindow = 4096;
 
 struct DecoderDeleter {
-  void operator()(BrotliDecoderState* state) const noexcept {
-    BrotliDecoderDestroyInstance(state);
-  }
+  void operator()(BrotliDecoderState* state) const noexcept { BrotliDecoderDestroyInstance(state); }
 };
 
 }  // namespace

@@ -11,7 +11,8 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 // Length of the well-formed sequence at `pos`, or 0 when it is ill-formed. On 0, `subpart`
 // receives the length of the maximal subpart (at least 1): the longest prefix that could
 // still have begun a valid sequence. Each such subpart becomes one U+FFFD.
-std::size_t sequence_length(std::string_view bytes, std::size_t pos, std::size_t& subpart) noexcept {
+std::size_t sequence_length(std::string_view bytes, std::size_t pos,
+                            std::size_t& subpart) noexcept {
   const auto byte_at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   const std::uint8_t lead = byte_at(pos);
   subpart = 1;

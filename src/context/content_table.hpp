@@ -11,7 +11,7 @@
 namespace sash {
 
 struct ContentEntry {
-  std::string_view key;                 // "/index.html"
+  std::string_view key;                  // "/index.html"
   std::span<const std::uint8_t> brotli;  // the stored stream, nothing else
 };
 
@@ -24,12 +24,12 @@ struct ContentCspHashes {
 // Layout of a generated table: entries plus the parameters of its perfect hash
 // (see context/perfect_hash.hpp).
 struct ContentTableData {
-  std::span<const ContentEntry> entries;  // table order
-  std::span<const std::uint32_t> seeds;   // one displacement per bucket
-  std::span<const std::uint32_t> slots;   // slot -> index into entries (or kEmptySlot)
-  std::uint64_t hash_seed = 0;            // seed of the key hash
-  std::span<const std::string_view> csp_global;       // hashes for every page
-  std::span<const ContentCspHashes> csp_pages;        // hashes for single pages
+  std::span<const ContentEntry> entries;         // table order
+  std::span<const std::uint32_t> seeds;          // one displacement per bucket
+  std::span<const std::uint32_t> slots;          // slot -> index into entries (or kEmptySlot)
+  std::uint64_t hash_seed = 0;                   // seed of the key hash
+  std::span<const std::string_view> csp_global;  // hashes for every page
+  std::span<const ContentCspHashes> csp_pages;   // hashes for single pages
 };
 
 class ContentTable {

@@ -81,7 +81,7 @@ std::size_t perfect_hash_slot(std::uint64_t key_hash, std::span<const std::uint3
                               std::size_t slot_count) noexcept {
   const std::uint32_t d = displacements[bucket_of(key_hash, displacements.size())];
   return static_cast<std::size_t>(mix64(key_hash ^ (std::uint64_t{d} * 0x9E3779B97F4A7C15ull)) %
-                                   slot_count);
+                                  slot_count);
 }
 
 Result<PerfectHashLayout> build_perfect_hash(std::span<const std::string_view> keys) {
