@@ -81,10 +81,19 @@ std::optional<Shortcut> predefined_shortcut(PredefinedKind kind) {
   return Shortcut{std::string(info.key), info.modifiers};
 }
 
-std::string predefined_label(PredefinedKind kind, std::string_view app_name) {
+namespace {
+
+// The label before marker stripping.
+std::string raw_predefined_label(PredefinedKind kind, std::string_view app_name) {
   const PredefinedInfo& info = predefined_info(kind);
-  if (info.takes_app_name) return strip_mnemonics(label_with_app_name(info.label, app_name));
-  return strip_mnemonics(info.label);
+  if (info.takes_app_name) return label_with_app_name(info.label, app_name);
+  return std::string(info.label);
+}
+
+}  // namespace
+
+std::string predefined_label(PredefinedKind kind, std::string_view app_name) {
+  return strip_mnemonics(raw_predefined_label(kind, app_name));
 }
 
 Result<void> validate_icon(const MenuIcon& icon) {
@@ -340,8 +349,8 @@ struct MenuEntryFactory {
     if (spec.text && spec.kind == PredefinedKind::kSeparator) {
       return make_error("a separator has no label");
     }
-    const std::string label =
-        spec.text ? strip_mnemonics(*spec.text) : predefined_label(spec.kind, app_name);
+    // Stripped once, by create().
+    const std::string label = spec.text ? *spec.text : raw_predefined_label(spec.kind, app_name);
     auto entry = create(std::move(spec.id), EntryKind::kPredefined, label, true);
     if (!entry) return entry;
     (*entry)->predefined_ = spec.kind;

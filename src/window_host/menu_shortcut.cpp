@@ -173,8 +173,31 @@ std::string format_accelerator(const Shortcut& shortcut) {
       out += '+';
     }
   }
+  static const std::array<std::pair<std::string_view, std::string_view>, 15> kNames{{
+      {"escape", "Escape"},
+      {"enter", "Enter"},
+      {"tab", "Tab"},
+      {"backspace", "Backspace"},
+      {"delete", "Delete"},
+      {"insert", "Insert"},
+      {"home", "Home"},
+      {"end", "End"},
+      {"pageup", "PageUp"},
+      {"pagedown", "PageDown"},
+      {"up", "Up"},
+      {"down", "Down"},
+      {"left", "Left"},
+      {"right", "Right"},
+      {"space", "Space"},
+  }};
+  for (const auto& [name, shown] : kNames) {
+    if (shortcut.key == name) return out + std::string(shown);
+  }
   if (shortcut.key == "+") {
     out += "Plus";
+  } else if (shortcut.key.size() >= 2 && shortcut.key[0] == 'f') {
+    out += 'F';
+    out += shortcut.key.substr(1);
   } else if (shortcut.key.size() == 1 && shortcut.key[0] >= 'a' && shortcut.key[0] <= 'z') {
     out += static_cast<char>(shortcut.key[0] - 'a' + 'A');
   } else {
