@@ -31,8 +31,9 @@ TEST(ThreadPool, RunsTasksOffTheCallingThreadOnItsWorkers) {
   auto [sender, receiver] = make_oneshot<std::pair<std::thread::id, bool>>();
   // std::function needs a copyable target, so the move-only sender rides in a shared_ptr.
   auto s = std::make_shared<OneshotSender<std::pair<std::thread::id, bool>>>(std::move(sender));
-  ASSERT_TRUE(pool.post(
-      [&pool, s] { EXPECT_TRUE(s->send({std::this_thread::get_id(), pool.is_worker_thread()})); }));
+  ASSERT_TRUE(pool.post([&pool, s] {
+    EXPECT_TRUE(s->send({std::this_thread::get_id(), pool.is_worker_thread()}));
+  }));
   const auto seen = receiver.receive();
   ASSERT_TRUE(seen.has_value());
   EXPECT_NE(seen->first, std::this_thread::get_id());
