@@ -3,11 +3,16 @@
 // window-creation commands. Fields keep the declaration order of the JSON array form.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "base/result.hpp"
 #include "base/url.hpp"
@@ -134,8 +139,19 @@ struct WindowDefinition {
   friend bool operator==(const WindowDefinition&, const WindowDefinition&) = default;
 };
 
+inline constexpr std::size_t kWindowDefinitionFieldCount = 61;
+
 // Decodes the JSON form (an object, or an array in field order). Errors name the key,
-// what was expected and what was found.
+// what was expected and what was found. The text form refuses duplicate keys itself; the
+// value form relies on its caller having parsed strictly (see parse_json_strict).
 [[nodiscard]] Result<WindowDefinition> parse_window_definition(std::string_view json_text);
+[[nodiscard]] Result<WindowDefinition> window_definition_from_json(const nlohmann::json& value);
+
+// The main spelling of every field, in declaration order.
+[[nodiscard]] std::span<const std::string_view> window_definition_keys();
+
+// A colour in any of its JSON forms: "#rgb", "#rrggbb", "#rrggbbaa" (the "#" optional,
+// surrounding white space ignored), [r, g, b] or [r, g, b, a], {red, green, blue, alpha?}.
+[[nodiscard]] Result<Color> parse_color(const nlohmann::json& value);
 
 }  // namespace sash
