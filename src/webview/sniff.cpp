@@ -35,10 +35,7 @@ constexpr std::array kSignatures{
     // Web assembly
     magic(C::kWebAssembly, "application/wasm", at(0, "\0asm"sv)),
     // Executables and object code
-    magic(C::kExecutable, "application/x-executable",
-          at(0,
-             "\x7F"
-             "ELF"sv)),
+    magic(C::kExecutable, "application/x-executable", at(0, "\x7F\x45\x4C\x46"sv)),
     magic(C::kExecutable, "application/x-mach-binary", at(0, "\xFE\xED\xFA\xCE"sv)),
     magic(C::kExecutable, "application/x-mach-binary", at(0, "\xCE\xFA\xED\xFE"sv)),
     magic(C::kExecutable, "application/x-mach-binary", at(0, "\xFE\xED\xFA\xCF"sv)),
@@ -143,10 +140,7 @@ constexpr std::array kSignatures{
     magic(C::kArchive, "application/x-7z-compressed", at(0, "7z\xBC\xAF\x27\x1C"sv)),
     magic(C::kArchive, "application/gzip", at(0, "\x1F\x8B"sv)),
     magic(C::kArchive, "application/x-bzip2", at(0, "BZh"sv)),
-    magic(C::kArchive, "application/x-xz",
-          at(0,
-             "\xFD"
-             "7zXZ\0"sv)),
+    magic(C::kArchive, "application/x-xz", at(0, "\xFD\x37\x7A\x58\x5A\0"sv)),
     magic(C::kArchive, "application/zstd", at(0, "\x28\xB5\x2F\xFD"sv)),
     magic(C::kArchive, "application/x-lz4", at(0, "\x04\x22\x4D\x18"sv)),
     magic(C::kArchive, "application/x-tar", at(257, "ustar"sv)),
