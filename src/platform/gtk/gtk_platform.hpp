@@ -1,0 +1,174 @@
+#pragma once
+// The Linux backend: GTK 3 windows holding WebKitGTK 4.1 web views, on gtk_main.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/gtk/gobject.hpp"
+#include "platform/platform.hpp"
+
+namespace sash::gtk {
+
+class GtkPlatform;
+
+class GtkNativeWindow final : public platform::NativeWindow {
+ public:
+  static Result<std::unique_ptr<GtkNativeWindow>> create(GtkPlatform& platform,
+                                                         const platform::WindowSpec& spec);
+  ~GtkNativeWindow() override;
+
+  [[nodiscard]] platform::WindowId id() const override { return id_; }
+  void show() override;
+  void hide() override;
+  [[nodiscard]] bool is_visible() const override;
+  void set_title(std::string_view title) override;
+  [[nodiscard]] std::string title() const override;
+  void set_content_size(platform::LogicalSize size) override;
+  [[nodiscard]] platform::LogicalSize content_size() const override;
+  void set_min_size(std::optional<platform::LogicalSize> size) override;
+  void set_max_size(std::optional<platform::LogicalSize> size) override;
+  void set_resizable(bool resizable) override;
+  void set_position(platform::LogicalPoint top_left) override;
+  [[nodiscard]] platform::LogicalPoint position() const override;
+  void center() override;
+  void focus() override;
+  [[nodiscard]] bool is_focused() const override;
+  void set_maximized(bool maximized) override;
+  [[nodiscard]] bool is_maximized() const override;
+  void set_minimized(bool minimized) override;
+  [[nodiscard]] bool is_minimized() const override;
+  void set_fullscreen(bool fullscreen) override;
+  [[nodiscard]] bool is_fullscreen() const override;
+  void set_decorations(bool decorations) override;
+  void set_closable(bool closable) override;
+  void set_always_on_top(bool on_top) override;
+  void set_always_on_bottom(bool on_bottom) override;
+  void set_visible_on_all_workspaces(bool all) override;
+  void set_skip_taskbar(bool skip) override;
+  void set_theme(std::optional<Theme> theme) override;
+  [[nodiscard]] Theme theme() const override;
+  void set_background_color(std::optional<Color> color) override;
+  Result<void> set_icon(const platform::IconImage& icon) override;
+  [[nodiscard]] double scale_factor() const override;
+
+  // Puts a bar (the menu bar) above the content. The content keeps its size: the window grows
+  // by the bar's height and the size limits follow.
+  void attach_top_bar(GtkWidget* bar);
+  // The web view as the window's content (below any bar), with keyboard focus.
+  void attach_content(GtkWidget* content);
+  [[nodiscard]] GtkWindow* gtk_window() const { return window_; }
+
+ private:
+  GtkNativeWindow(GtkPlatform& platform, platform::WindowId id);
+  void apply_size_limits();
+  [[nodiscard]] int bar_height() const;
+  void report(const platform::WindowFact& fact) const;
+  [[nodiscard]] platform::LogicalSize content_area() const;
+
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static void on_destroy(GtkWidget* widget, gpointer data);
+  static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static void on_scale(GObject* object, GParamSpec* pspec, gpointer data);
+  static void on_theme(GtkSettings* settings, GParamSpec* pspec, gpointer data);
+  static void on_content_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer data);
+
+  GtkPlatform& platform_;
+  platform::WindowId id_;
+  GtkWindow* window_ = nullptr;  // owned: destroyed with this object
+  GtkBox* box_ = nullptr;
+  GtkWidget* bar_ = nullptr;
+  GtkWidget* content_ = nullptr;
+  GObjectPtr<GtkCssProvider> background_css_;
+  std::optional<platform::LogicalSize> min_size_;
+  std::optional<platform::LogicalSize> max_size_;
+  bool resizable_ = true;
+  bool destroyed_ = false;
+  std::vector<gulong> settings_handlers_;
+};
+
+class GtkNativeWebView final : public platform::NativeWebView {
+ public:
+  static Result<std::unique_ptr<GtkNativeWebView>> create(GtkPlatform& platform,
+                                                          GtkNativeWindow& window,
+                                                          platform::WebViewSpec spec);
+  ~GtkNativeWebView() override;
+
+  [[nodiscard]] const std::string& label() const override { return spec_.label; }
+  void evaluate_script(std::string_view script) override;
+  void set_zoom(double factor) override;
+  void reload() override;
+  void print() override;
+  void navigate(std::string_view url) override;
+  [[nodiscard]] std::string url() const override;
+  void focus() override;
+
+  // The handler this web view registered for a scheme, if any.
+  [[nodiscard]] const platform::SchemeHandler* scheme_handler(std::string_view scheme) const;
+  // The web view object behind a WebKitWebView, if it is one of ours and still alive.
+  static GtkNativeWebView* from_widget(WebKitWebView* view);
+
+ private:
+  GtkNativeWebView(GtkPlatform& platform, platform::WebViewSpec spec);
+  static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                                gpointer data);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+  static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                    gpointer data);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data);
+
+  GtkPlatform& platform_;
+  platform::WebViewSpec spec_;
+  GObjectPtr<WebKitUserContentManager> content_manager_;
+  GObjectPtr<WebKitWebView> view_;
+  std::vector<std::pair<GObject*, gulong>> handlers_;
+};
+
+class GtkPlatform final : public platform::Platform {
+ public:
+  explicit GtkPlatform(std::string app_identifier);
+  ~GtkPlatform() override;
+
+  [[nodiscard]] bool is_process_main_thread() const override;
+  void run(platform::LoopHandler& handler) override;
+  void quit() override;
+  void wake() override;
+  void request_terminate() override;
+  Result<std::unique_ptr<platform::NativeWindow>> create_window(
+      const platform::WindowSpec& spec) override;
+  Result<std::unique_ptr<platform::NativeWebView>> create_webview(
+      platform::NativeWindow& window, platform::WebViewSpec spec) override;
+
+  // Runs a call into the core; an exception is handed to the loop handler, never to GTK.
+  void guarded(const std::function<void()>& call);
+  void report(platform::WindowId window, const platform::WindowFact& fact);
+  [[nodiscard]] platform::WindowId next_window_id() { return next_window_id_++; }
+
+  // The web context (website data store) for a web view's settings, with its schemes.
+  Result<WebKitWebContext*> context_for(const platform::WebViewSettings& settings);
+  void register_scheme(WebKitWebContext* context, const std::string& scheme);
+
+ private:
+  static gboolean on_ready(gpointer data);
+  static gboolean on_wake(gpointer data);
+  static gboolean on_terminate(gpointer data);
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
+
+  std::string app_identifier_;
+  platform::LoopHandler* handler_ = nullptr;
+  bool quit_requested_ = false;
+  bool quitting_ = false;
+  platform::WindowId next_window_id_ = 1;
+  std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;
+  std::map<WebKitWebContext*, std::set<std::string>> registered_schemes_;
+};
+
+}  // namespace sash::gtk

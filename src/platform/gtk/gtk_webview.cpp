@@ -1,0 +1,197 @@
+#include <cmath>
+#include <string>
+
+#include "platform/gtk/gtk_platform.hpp"
+
+namespace sash::gtk {
+namespace {
+
+template <class To, class From>
+To* as(From* object) {
+  return reinterpret_cast<To*>(object);  // GObject instance structs start with their parent
+}
+
+constexpr const char* kViewKey = "sash-native-webview";
+
+}  // namespace
+
+GtkNativeWebView::GtkNativeWebView(GtkPlatform& platform, platform::WebViewSpec spec)
+    : platform_(platform), spec_(std::move(spec)) {}
+
+GtkNativeWebView* GtkNativeWebView::from_widget(WebKitWebView* view) {
+  if (view == nullptr) return nullptr;
+  return static_cast<GtkNativeWebView*>(g_object_get_data(as<GObject>(view), kViewKey));
+}
+
+const platform::SchemeHandler* GtkNativeWebView::scheme_handler(std::string_view scheme) const {
+  for (const auto& handler : spec_.scheme_handlers) {
+    if (handler.scheme == scheme) return &handler;
+  }
+  return nullptr;
+}
+
+Result<std::unique_ptr<GtkNativeWebView>> GtkNativeWebView::create(GtkPlatform& platform,
+                                                                   GtkNativeWindow& window,
+                                                                   platform::WebViewSpec spec) {
+  auto context = platform.context_for(spec.settings);
+  if (!context) return std::move(context).take_error();
+  WebKitWebContext* web_context = context.value();
+  for (const auto& handler : spec.scheme_handlers) {
+    platform.register_scheme(web_context, handler.scheme);
+  }
+
+  std::unique_ptr<GtkNativeWebView> self(new GtkNativeWebView(platform, std::move(spec)));
+  const platform::WebViewSpec& s = self->spec_;
+  self->content_manager_ =
+      GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  WebKitUserContentManager* manager = self->content_manager_.get();
+  for (const auto& script : s.init_scripts) {
+    WebKitUserScript* user_script = webkit_user_script_new(
+        script.source.c_str(),
+        script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                               : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  if (s.hooks.on_ipc_message) {
+    self->handlers_.emplace_back(
+        as<GObject>(manager), connect(manager, "script-message-received::ipc",
+                                      &GtkNativeWebView::on_script_message, self.get()));
+    webkit_user_content_manager_register_script_message_handler(manager, "ipc");
+  }
+
+  GtkWidget* widget = as<GtkWidget>(g_object_new(webkit_web_view_get_type(), "web-context",
+                                                 web_context, "user-content-manager", manager,
+                                                 nullptr));
+  if (widget == nullptr) return Error{"failed to create webview"};
+  self->view_ = GObjectPtr<WebKitWebView>::sink(as<WebKitWebView>(widget));
+  WebKitWebView* view = self->view_.get();
+  g_object_set_data(as<GObject>(view), kViewKey, self.get());
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  if (s.settings.user_agent) webkit_settings_set_user_agent(settings, s.settings.user_agent->c_str());
+  webkit_settings_set_enable_javascript(settings, s.settings.javascript_disabled ? FALSE : TRUE);
+  webkit_settings_set_enable_developer_extras(settings, s.settings.devtools ? TRUE : FALSE);
+  if (s.settings.background_color || s.settings.transparent) {
+    GdkRGBA rgba{0, 0, 0, 0};
+    if (s.settings.background_color) {
+      rgba = GdkRGBA{s.settings.background_color->red / 255.0,
+                     s.settings.background_color->green / 255.0,
+                     s.settings.background_color->blue / 255.0,
+                     s.settings.background_color->alpha / 255.0};
+    }
+    webkit_web_view_set_background_color(view, &rgba);
+  }
+
+  GtkNativeWebView* raw = self.get();
+  self->handlers_.emplace_back(as<GObject>(view), connect(view, "load-changed",
+                                                          &GtkNativeWebView::on_load_changed, raw));
+  self->handlers_.emplace_back(
+      as<GObject>(view),
+      connect(view, "web-process-terminated", &GtkNativeWebView::on_process_terminated, raw));
+  self->handlers_.emplace_back(
+      as<GObject>(view), connect(view, "decide-policy", &GtkNativeWebView::on_decide_policy, raw));
+
+  window.attach_content(widget);
+  webkit_web_view_load_uri(view, s.url.c_str());
+  return self;
+}
+
+GtkNativeWebView::~GtkNativeWebView() {
+  for (const auto& [object, id] : handlers_) {
+    if (g_signal_handler_is_connected(object, id)) g_signal_handler_disconnect(object, id);
+  }
+  if (content_manager_) {
+    webkit_user_content_manager_unregister_script_message_handler(content_manager_.get(), "ipc");
+  }
+  if (view_) g_object_set_data(as<GObject>(view_.get()), kViewKey, nullptr);
+}
+
+void GtkNativeWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                         gpointer data) {
+  auto* self = static_cast<GtkNativeWebView*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  // Anything but a string becomes its string form, which the bridge then refuses clearly.
+  gchar* text = jsc_value_to_string(value);
+  std::string message = text != nullptr ? text : "";
+  g_free(text);
+  const std::string page_url = self->url();
+  self->platform_.guarded([&] { self->spec_.hooks.on_ipc_message(message, page_url); });
+}
+
+void GtkNativeWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkNativeWebView*>(data);
+  if (!self->spec_.hooks.on_page_load) return;
+  platform::PageLoadEvent load;
+  if (event == WEBKIT_LOAD_STARTED) {
+    load.phase = platform::PageLoadEvent::Phase::Started;
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    load.phase = platform::PageLoadEvent::Phase::Finished;
+  } else {
+    return;
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  load.url = uri != nullptr ? uri : "";
+  self->platform_.guarded([&] { self->spec_.hooks.on_page_load(load); });
+}
+
+void GtkNativeWebView::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                             gpointer data) {
+  auto* self = static_cast<GtkNativeWebView*>(data);
+  if (!self->spec_.hooks.on_process_terminated) return;
+  self->platform_.guarded([&] { self->spec_.hooks.on_process_terminated(); });
+}
+
+gboolean GtkNativeWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<GtkNativeWebView*>(data);
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !new_window) return FALSE;
+  const auto& hook = new_window ? self->spec_.hooks.on_new_window : self->spec_.hooks.on_navigation;
+  if (!hook) return FALSE;
+  auto* navigation = as<WebKitNavigationPolicyDecision>(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  const std::string url = uri != nullptr ? uri : "";
+  bool allow = true;
+  self->platform_.guarded([&] { allow = hook(url); });
+  if (allow) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+void GtkNativeWebView::evaluate_script(std::string_view script) {
+  webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkNativeWebView::set_zoom(double factor) { webkit_web_view_set_zoom_level(view_.get(), factor); }
+
+void GtkNativeWebView::reload() { webkit_web_view_reload(view_.get()); }
+
+void GtkNativeWebView::print() {
+  WebKitPrintOperation* operation = webkit_print_operation_new(view_.get());
+  GtkWidget* toplevel = gtk_widget_get_toplevel(as<GtkWidget>(view_.get()));
+  webkit_print_operation_run_dialog(operation, gtk_widget_is_toplevel(toplevel)
+                                                   ? as<GtkWindow>(toplevel)
+                                                   : nullptr);
+  g_object_unref(operation);
+}
+
+void GtkNativeWebView::navigate(std::string_view url) {
+  webkit_web_view_load_uri(view_.get(), std::string(url).c_str());
+}
+
+std::string GtkNativeWebView::url() const {
+  const char* uri = webkit_web_view_get_uri(view_.get());
+  return uri != nullptr ? uri : "";
+}
+
+void GtkNativeWebView::focus() { gtk_widget_grab_focus(as<GtkWidget>(view_.get())); }
+
+}  // namespace sash::gtk
