@@ -1,0 +1,27 @@
+# Writes every page script into one generated header as string views, byte for byte (each byte
+# as a hex escape, so no text of a script can end the literal).
+# Inputs: SCRIPTS_DIR, OUTPUT.
+file(GLOB scripts "${SCRIPTS_DIR}/*.js")
+list(SORT scripts)
+set(text "#pragma once\n// Generated at build time from src/webview/scripts/*.js; do not edit.\n\n")
+string(APPEND text "#include <string_view>\n\nnamespace sash::page_script_text {\n")
+foreach(script IN LISTS scripts)
+  get_filename_component(stem "${script}" NAME_WE)
+  if(NOT stem MATCHES "^[a-z][a-z0-9_]*$")
+    message(FATAL_ERROR "page script name must be lower snake case: ${script}")
+  endif()
+  file(READ "${script}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
+  string(APPEND text "\ninline constexpr std::string_view ${stem}_js{\"${escaped}\", ${size}};\n")
+endforeach()
+string(APPEND text "\n}  // namespace sash::page_script_text\n")
+# Rewrite only on change so that dependants are not rebuilt needlessly.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" previous)
+  if(previous STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${text}")
