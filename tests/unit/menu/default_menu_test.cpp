@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "context/config.hpp"
 #include "window_host/menu.hpp"
 #include "window_host/menu_default.hpp"
+#include "window_host/menu_default_config.hpp"
 #include "window_host/menu_id.hpp"
 
 namespace sash {
@@ -209,6 +211,24 @@ TEST(DefaultMenu, WindowSubmenuTakesIdentifiersFirst) {
   EXPECT_LT(minimize, about);
   EXPECT_LT(about, app);  // a submenu's items exist before the submenu
   EXPECT_GT(menu, app);
+}
+
+TEST(DefaultMenu, InputsFromCompiledInConfiguration) {
+  Config config = make_generated_config();
+  const PackageInfo package = make_package_info();
+  DefaultMenuInputs inputs = default_menu_inputs(config, package, "퀀도릿");
+  EXPECT_EQ(inputs.package_name, "퀀도릿");
+  EXPECT_EQ(inputs.version, "1.0.0");
+  EXPECT_EQ(inputs.copyright, std::nullopt);
+  EXPECT_EQ(inputs.publisher, std::nullopt);
+  EXPECT_EQ(inputs.system_app_name, "퀀도릿");
+
+  config.bundle.copyright = "© Brontile";
+  config.bundle.publisher = "Brontile";
+  inputs = default_menu_inputs(config, package, "");
+  EXPECT_EQ(inputs.copyright, "© Brontile");
+  EXPECT_EQ(inputs.publisher, "Brontile");
+  EXPECT_EQ(inputs.system_app_name, "");
 }
 
 }  // namespace
