@@ -21,9 +21,9 @@ constexpr std::string_view kPlainText = "text/plain";
 char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_lower(x) == ascii_lower(y);
+         });
 }
 
 // RFC 9110 token characters.
@@ -95,8 +95,8 @@ std::optional<std::string> media_type_essence(std::string_view text) {
 // Decimal u32 with an optional leading "+".
 std::optional<std::uint32_t> parse_u32(std::string_view text) noexcept {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(),
-                                   [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   std::uint32_t value = 0;
@@ -121,9 +121,7 @@ HeaderMap cors_headers() {
           {"Access-Control-Expose-Headers", std::string(kResponseKindHeader)}};
 }
 
-std::vector<std::uint8_t> to_bytes(std::string_view text) {
-  return {text.begin(), text.end()};
-}
+std::vector<std::uint8_t> to_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Escapes the characters of a valid JSON text that matter to a script host but not to JSON.
 // In valid JSON they can only occur inside strings, where the escapes mean the same thing.
@@ -210,8 +208,7 @@ Error message_error(std::string_view detail) {
 }
 
 Result<std::uint32_t> message_u32(const json& value, std::string_view member) {
-  if (value.is_number_unsigned() ||
-      (value.is_number_integer() && value.get<std::int64_t>() >= 0)) {
+  if (value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0)) {
     const auto number = value.get<std::uint64_t>();
     if (number <= std::numeric_limits<std::uint32_t>::max()) {
       return static_cast<std::uint32_t>(number);
@@ -401,8 +398,8 @@ Result<CommandCall> decode_script_message(std::string_view text, std::string_vie
   call.error = *error;
   const json& key = message[std::string(kInvokeKeyMember)];
   if (!key.is_string()) {
-    return message_error("member `" + std::string(kInvokeKeyMember) +
-                         "` must be a string, found " + std::string(json_type_name(key)));
+    return message_error("member `" + std::string(kInvokeKeyMember) + "` must be a string, found " +
+                         std::string(json_type_name(key)));
   }
   call.invoke_key = key.get<std::string>();
 
@@ -496,8 +493,8 @@ std::string answer_script(const CommandResponse& response, std::uint32_t callbac
   const bool ok = std::holds_alternative<ResponseJson>(response);
   const std::string failure_text =
       ok ? std::string() : dump_json(std::get<ResponseError>(response).value);
-  const std::string_view text = ok ? std::string_view(std::get<ResponseJson>(response).text)
-                                   : std::string_view(failure_text);
+  const std::string_view text =
+      ok ? std::string_view(std::get<ResponseJson>(response).text) : std::string_view(failure_text);
   auto script = run_callback_script(ok ? callback : error, text);
   if (script.ok()) return std::move(script).value();
   return run_callback_prefix(error) + script_safe_json(json(script.error())) + ")";
@@ -518,7 +515,8 @@ bool invoke_key_matches(std::string_view expected, std::string_view given) noexc
 Result<const json*> CommandArgs::lookup(std::string_view key, bool optional) const {
   if (key.empty()) {
     if (optional) return static_cast<const json*>(nullptr);
-    return make_error("command " + cmd_ + " has an argument with no name with a non-optional value");
+    return make_error("command " + cmd_ +
+                      " has an argument with no name with a non-optional value");
   }
   const auto* payload = std::get_if<json>(body_);
   if (payload == nullptr) {
@@ -545,8 +543,7 @@ std::string CommandArgs::type_mismatch(std::string_view expected, const json& fo
 Result<std::int64_t> CommandArgs::read_signed(std::string_view key, const json& value,
                                               std::int64_t min, std::int64_t max) const {
   if (!value.is_number_integer()) return invalid(key, type_mismatch("an integer", value));
-  if (value.is_number_unsigned() &&
-      value.get<std::uint64_t>() > static_cast<std::uint64_t>(max)) {
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(max)) {
     return invalid(key, "integer " + dump_json(value) + " is out of range");
   }
   const auto number = value.get<std::int64_t>();

@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
 #include "base/url.hpp"
@@ -178,8 +177,8 @@ class CommandArgs {
       if (!value.is_boolean()) return invalid(key, type_mismatch("a boolean", value));
       return value.get<bool>();
     } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-      auto number = read_signed(key, value, std::numeric_limits<T>::min(),
-                                std::numeric_limits<T>::max());
+      auto number =
+          read_signed(key, value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
       if (!number.ok()) return std::move(number).take_error();
       return static_cast<T>(*number);
     } else if constexpr (std::is_integral_v<T>) {

@@ -51,7 +51,8 @@ Result<std::string> render_template(std::string_view text, const TemplateValues&
     const bool is_value = start == value_at;
     const auto name_at = start + (is_value ? kValuePrefix.size() : kRawPrefix.size());
     const auto end = text.find("__", name_at);
-    if (end == std::string_view::npos || !is_placeholder_name(text.substr(name_at, end - name_at))) {
+    if (end == std::string_view::npos ||
+        !is_placeholder_name(text.substr(name_at, end - name_at))) {
       return make_error("malformed template placeholder at offset " + std::to_string(start));
     }
     const std::string_view name = text.substr(name_at, end - name_at);
@@ -59,8 +60,8 @@ Result<std::string> render_template(std::string_view text, const TemplateValues&
     if (is_value) {
       const auto found = values.find(name);
       if (found == values.end()) {
-        return make_error("template placeholder " + std::string(kValuePrefix) +
-                          std::string(name) + "__ has no value");
+        return make_error("template placeholder " + std::string(kValuePrefix) + std::string(name) +
+                          "__ has no value");
       }
       out += script_safe_json(found->second);
     } else {
@@ -95,18 +96,19 @@ std::string metadata_script(std::string_view window_label, std::string_view webv
 }
 
 std::string core_bundle_script(const BridgeScriptSettings& settings) {
-  const std::string pattern = must_render("pattern", text::pattern_js, {{"pattern", settings.pattern}});
+  const std::string pattern =
+      must_render("pattern", text::pattern_js, {{"pattern", settings.pattern}});
   const std::string core =
       must_render("core", text::core_js,
                   {{"os_name", settings.os_name}, {"protocol_scheme", settings.protocol_scheme}});
-  return must_render("core_bundle", text::core_bundle_js, {},
-                     {{"freeze_prototype", settings.freeze_prototype
-                                               ? std::string(text::freeze_prototype_js)
-                                               : std::string()},
-                      {"pattern_script", pattern},
-                      {"pattern_dispatcher", std::string(text::pattern_dispatcher_js)},
-                      {"core_script", core},
-                      {"event_script", std::string(text::event_js)}});
+  return must_render(
+      "core_bundle", text::core_bundle_js, {},
+      {{"freeze_prototype",
+        settings.freeze_prototype ? std::string(text::freeze_prototype_js) : std::string()},
+       {"pattern_script", pattern},
+       {"pattern_dispatcher", std::string(text::pattern_dispatcher_js)},
+       {"core_script", core},
+       {"event_script", std::string(text::event_js)}});
 }
 
 std::string zoom_script(std::string_view os_name) {
@@ -122,10 +124,9 @@ std::string path_module_script() {
 }
 
 std::string event_module_script() {
-  return must_render(
-      "module_event", text::module_event_js, {},
-      {{"unregister_listener_fn",
-        "(event, eventId) => " + std::string(text::event_unregister_listener_js)}});
+  return must_render("module_event", text::module_event_js, {},
+                     {{"unregister_listener_fn",
+                       "(event, eventId) => " + std::string(text::event_unregister_listener_js)}});
 }
 
 std::string window_module_script(std::string_view os_name) {

@@ -50,21 +50,37 @@ std::optional<std::string> read_js_literal(std::string_view literal) {
         if (i + k >= body.size()) return std::nullopt;
         const char h = body[i + k];
         value <<= 4;
-        if (h >= '0' && h <= '9') value |= static_cast<std::uint32_t>(h - '0');
-        else if (h >= 'a' && h <= 'f') value |= static_cast<std::uint32_t>(h - 'a' + 10);
-        else if (h >= 'A' && h <= 'F') value |= static_cast<std::uint32_t>(h - 'A' + 10);
-        else return std::nullopt;
+        if (h >= '0' && h <= '9')
+          value |= static_cast<std::uint32_t>(h - '0');
+        else if (h >= 'a' && h <= 'f')
+          value |= static_cast<std::uint32_t>(h - 'a' + 10);
+        else if (h >= 'A' && h <= 'F')
+          value |= static_cast<std::uint32_t>(h - 'A' + 10);
+        else
+          return std::nullopt;
       }
       i += count;
       return value;
     };
     switch (e) {
-      case '\\': out += '\\'; break;
-      case '\'': out += '\''; break;
-      case '"': out += '"'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '\\':
+        out += '\\';
+        break;
+      case '\'':
+        out += '\'';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'x': {
         const auto v = hex(2);
         if (!v) return std::nullopt;
@@ -116,10 +132,14 @@ TEST(SingleQuotedLiteral, EveryHostileTextRoundTrips) {
 }
 
 TEST(SingleQuotedLiteral, InvalidUtf8IsReplacedNotPassedOn) {
-  const std::string literal = js_single_quoted("a\xFF" "b");
+  const std::string literal = js_single_quoted(
+      "a\xFF"
+      "b");
   const auto read = read_js_literal(literal);
   ASSERT_TRUE(read.has_value());
-  EXPECT_EQ(*read, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(*read,
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 // Splits "window.__SASH_INTERNALS__.runCallback(ID, DATA)" into its two arguments.
@@ -135,7 +155,8 @@ std::pair<std::string, std::string> split_call(const std::string& script) {
 json page_value(const std::string& data) {
   constexpr std::string_view kParse = "JSON.parse(";
   if (data.rfind(kParse, 0) == 0) {
-    const auto literal = read_js_literal(data.substr(kParse.size(), data.size() - kParse.size() - 1));
+    const auto literal =
+        read_js_literal(data.substr(kParse.size(), data.size() - kParse.size() - 1));
     EXPECT_TRUE(literal.has_value()) << data;
     return json::parse(literal.value_or("null"));
   }
@@ -159,9 +180,10 @@ TEST(AnswerScript, BytesAreANumberArray) {
 }
 
 TEST(AnswerScript, FailureGoesToTheErrorCallback) {
-  EXPECT_EQ(answer_script(ResponseError{json("Command plugin:webview|print not allowed by ACL")}, 7, 8),
-            "window.__SASH_INTERNALS__.runCallback(8, \"Command plugin:webview|print not allowed "
-            "by ACL\")");
+  EXPECT_EQ(
+      answer_script(ResponseError{json("Command plugin:webview|print not allowed by ACL")}, 7, 8),
+      "window.__SASH_INTERNALS__.runCallback(8, \"Command plugin:webview|print not allowed "
+      "by ACL\")");
 }
 
 TEST(AnswerScript, AnswerThatIsNotJsonFailsTheCall) {
@@ -189,9 +211,7 @@ std::string object_of_size(std::size_t size) {
   return R"({"k":")" + std::string(size - overhead, 'x') + R"("})";
 }
 
-std::string array_of_size(std::size_t size) {
-  return "[\"" + std::string(size - 4, 'y') + "\"]";
-}
+std::string array_of_size(std::size_t size) { return "[\"" + std::string(size - 4, 'y') + "\"]"; }
 
 class AnswerScriptForm : public testing::TestWithParam<SizeCase> {};
 
@@ -211,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"object_over_limit", object_of_size(10241), true},
         SizeCase{"array_over_limit", array_of_size(20000), true},
         SizeCase{"string_over_limit", "\"" + std::string(20000, 'z') + "\"", false},
-        SizeCase{"number", "42", false},
-        SizeCase{"null", "null", false},
+        SizeCase{"number", "42", false}, SizeCase{"null", "null", false},
         // An object literal would take this key as the prototype; JSON.parse keeps it a member.
         SizeCase{"proto_key", R"({"__proto__":{"isAdmin":true}})", true},
         SizeCase{"escaped_proto_key", R"({"a":[{"\u005f_proto__":1}]})", true},
@@ -236,14 +255,16 @@ TEST(AnswerScript, HostileStringsStayData) {
     const auto failure = answer_script(ResponseError{json(text)}, 1, 2);
     const auto [id, data] = split_call(failure);
     EXPECT_EQ(id, "2");
-    EXPECT_EQ(page_value(data), json::parse(json(text).dump(-1, ' ', false,
-                                                            json::error_handler_t::replace)));
+    EXPECT_EQ(page_value(data),
+              json::parse(json(text).dump(-1, ' ', false, json::error_handler_t::replace)));
   }
 }
 
 TEST(ScriptSafeJson, EscapesWhatScriptHostsReadDifferently) {
   EXPECT_EQ(script_safe_json(json("</script>")), "\"\\u003c/script>\"");
-  EXPECT_EQ(script_safe_json(json("a\xE2\x80\xA8" "b\xE2\x80\xA9")), "\"a\\u2028b\\u2029\"");
+  EXPECT_EQ(script_safe_json(json("a\xE2\x80\xA8"
+                                  "b\xE2\x80\xA9")),
+            "\"a\\u2028b\\u2029\"");
   EXPECT_EQ(script_safe_json(json({{"k", "<"}})), "{\"k\":\"\\u003c\"}");
   EXPECT_EQ(script_safe_json(json("bad\xFF")), "\"bad\xEF\xBF\xBD\"");
 }

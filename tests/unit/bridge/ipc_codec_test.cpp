@@ -223,9 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PathCase{"/plugin%3Awindow%7Ctitle", "plugin:window|title"},
                     PathCase{"/plugin:path|join", "plugin:path|join"},
                     PathCase{"/plugin%3A__SASH_CHANNEL__%7Cfetch", "plugin:__SASH_CHANNEL__|fetch"},
-                    PathCase{"/my_command", "my_command"},
-                    PathCase{"/%ED%95%9C", "\xED\x95\x9C"},
-                    PathCase{"/bad%FFbyte", "bad\xEF\xBF\xBD" "byte"},
+                    PathCase{"/my_command", "my_command"}, PathCase{"/%ED%95%9C", "\xED\x95\x9C"},
+                    PathCase{"/bad%FFbyte",
+                             "bad\xEF\xBF\xBD"
+                             "byte"},
                     PathCase{"/", ""}, PathCase{"", ""}));
 
 TEST(HeaderMap, LooksUpNamesIgnoringCase) {
@@ -304,19 +305,21 @@ INSTANTIATE_TEST_SUITE_P(
 // Script messages
 
 std::string message_text(const json& overrides, const std::vector<std::string>& drop = {}) {
-  json message = {{"cmd", "plugin:window|title"},
-                  {"callback", 1},
-                  {"error", 2},
-                  {"payload", {{"label", "main"}}},
-                  {"options", {{"headers", {{"X-Thing", "v"}}}, {"customProtocolIpcBlocked", true}}},
-                  {"__SASH_INVOKE_KEY__", "key"}};
+  json message = {
+      {"cmd", "plugin:window|title"},
+      {"callback", 1},
+      {"error", 2},
+      {"payload", {{"label", "main"}}},
+      {"options", {{"headers", {{"X-Thing", "v"}}}, {"customProtocolIpcBlocked", true}}},
+      {"__SASH_INVOKE_KEY__", "key"}};
   for (const auto& [name, value] : overrides.items()) message[name] = value;
   for (const auto& name : drop) message.erase(name);
   return message.dump();
 }
 
 TEST(ScriptMessage, DecodesEveryMember) {
-  const auto call = decode_script_message(message_text(json::object()), "sash://localhost/index.html");
+  const auto call =
+      decode_script_message(message_text(json::object()), "sash://localhost/index.html");
   ASSERT_TRUE(call.ok()) << call.error();
   EXPECT_EQ(call->cmd, "plugin:window|title");
   EXPECT_EQ(call->callback, 1U);
@@ -329,10 +332,10 @@ TEST(ScriptMessage, DecodesEveryMember) {
 }
 
 TEST(ScriptMessage, OptionsMayBeAbsentOrNull) {
-  for (const auto& text : {message_text(json::object(), {"options"}),
-                           message_text({{"options", nullptr}}),
-                           message_text({{"options", json::object()}}),
-                           message_text({{"options", {{"headers", nullptr}}}})}) {
+  for (const auto& text :
+       {message_text(json::object(), {"options"}), message_text({{"options", nullptr}}),
+        message_text({{"options", json::object()}}),
+        message_text({{"options", {{"headers", nullptr}}}})}) {
     const auto call = decode_script_message(text, "https://kwondorit.brontile.com/");
     ASSERT_TRUE(call.ok()) << text << ": " << call.error();
     EXPECT_TRUE(call->headers.empty());
@@ -370,10 +373,12 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, ScriptMessageFailure,
     testing::Values(
         MessageFailure{"not_json", "{cmd:", "invalid JSON", true},
-        MessageFailure{"not_object", "[1]", "invalid ipc message: expected an object, found an array"},
-        MessageFailure{"duplicate_member",
-                       R"({"cmd":"a","cmd":"b","callback":1,"error":2,"payload":{},"__SASH_INVOKE_KEY__":"k"})",
-                       "duplicate key", true},
+        MessageFailure{"not_object", "[1]",
+                       "invalid ipc message: expected an object, found an array"},
+        MessageFailure{
+            "duplicate_member",
+            R"({"cmd":"a","cmd":"b","callback":1,"error":2,"payload":{},"__SASH_INVOKE_KEY__":"k"})",
+            "duplicate key", true},
         MessageFailure{"unknown_member", message_text({{"extra", 1}}),
                        "invalid ipc message: unknown member `extra`"},
         MessageFailure{"missing_cmd", message_text(json::object(), {"cmd"}),
@@ -415,13 +420,14 @@ INSTANTIATE_TEST_SUITE_P(
         MessageFailure{"header_name_space",
                        message_text({{"options", {{"headers", {{"X A", "v"}}}}}}),
                        "invalid header `X A` `v`"},
-        MessageFailure{"header_name_empty",
-                       message_text({{"options", {{"headers", {{"", "v"}}}}}}),
+        MessageFailure{"header_name_empty", message_text({{"options", {{"headers", {{"", "v"}}}}}}),
                        "invalid header `` `v`"},
         MessageFailure{"header_value_newline",
                        message_text({{"options", {{"headers", {{"X-A", "a\r\nSet-Cookie: b"}}}}}}),
                        "invalid header `X-A` `a\r\nSet-Cookie: b`"}),
-    [](const testing::TestParamInfo<MessageFailure>& param_info) { return param_info.param.label; });
+    [](const testing::TestParamInfo<MessageFailure>& param_info) {
+      return param_info.param.label;
+    });
 
 TEST(ScriptMessage, UnusablePageAddressIsRefused) {
   const auto call = decode_script_message(message_text(json::object()), "not a url");
@@ -459,9 +465,9 @@ TEST(InvokeKey, MatchesOnlyTheSameText) {
 }
 
 TEST(CommandArgs, ReadsTypedMembers) {
-  const CallBody body = json{{"label", "main"}, {"count", 3},     {"big", 4294967295U},
-                             {"neg", -5},       {"flag", true},   {"ratio", 1.5},
-                             {"any", {1, 2}},   {"none", nullptr}};
+  const CallBody body =
+      json{{"label", "main"}, {"count", 3},   {"big", 4294967295U}, {"neg", -5},
+           {"flag", true},    {"ratio", 1.5}, {"any", {1, 2}},      {"none", nullptr}};
   const CommandArgs args("plugin:window|title", body);
   EXPECT_EQ(args.get<std::string>("label").value(), "main");
   EXPECT_EQ(args.get<std::uint32_t>("count").value(), 3U);
@@ -522,8 +528,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "command plugin:path|join missing required key paths"},
         ArgFailure{"payload_not_object", json::array({1}), "paths", reader<std::string>(),
                    "command plugin:path|join missing required key paths"},
-        ArgFailure{"bytes_payload", std::vector<std::uint8_t>{1, 2}, "paths",
-                   reader<std::string>(),
+        ArgFailure{"bytes_payload", std::vector<std::uint8_t>{1, 2}, "paths", reader<std::string>(),
                    "command plugin:path|join expected a value for key paths but the IPC call "
                    "used a bytes payload"},
         ArgFailure{"bytes_payload_optional", std::vector<std::uint8_t>{1}, "paths",
@@ -560,8 +565,8 @@ TEST(CommandArgs, OtherTypesReportTheJsonReaderMessage) {
   const CommandArgs args("c", body);
   const auto list = args.get<std::vector<int>>("list");
   ASSERT_FALSE(list.ok());
-  EXPECT_EQ(list.error().rfind("invalid args `list` for command `c`: [json.exception.type_error", 0),
-            0U)
+  EXPECT_EQ(
+      list.error().rfind("invalid args `list` for command `c`: [json.exception.type_error", 0), 0U)
       << list.error();
 }
 

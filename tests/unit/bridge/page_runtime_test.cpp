@@ -2,12 +2,12 @@
 // the page sends, in the shell's own decoders, and what it makes of the shell's answers.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "webview/ipc_codec.hpp"
 #include "webview/page_scripts.hpp"
@@ -52,7 +52,8 @@ class PageRuntime : public testing::Test {
     settings.os_name = "linux";
     settings.module_scripts = builtin_module_scripts("linux");
     json input = {{"scripts", json::array()}, {"answers", json::array()}};
-    for (const auto& script : bridge_init_scripts(settings)) input["scripts"].push_back(script.source);
+    for (const auto& script : bridge_init_scripts(settings))
+      input["scripts"].push_back(script.source);
     for (const auto& answer : answers()) {
       input["answers"].push_back({{"script", answer_script(answer.response, 111, 222)},
                                   {"callback", 111},
@@ -62,8 +63,8 @@ class PageRuntime : public testing::Test {
     const auto dir = std::filesystem::temp_directory_path();
     const auto input_path = dir / ("sash-page-harness-" + std::to_string(getpid()) + ".json");
     std::ofstream(input_path) << input.dump();
-    const std::string command = std::string(kNode) + " " + SASH_PAGE_HARNESS + " " +
-                                input_path.string();
+    const std::string command =
+        std::string(kNode) + " " + SASH_PAGE_HARNESS + " " + input_path.string();
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[4096];
@@ -103,8 +104,8 @@ TEST_F(PageRuntime, BridgeObjectHasEveryMember) {
   EXPECT_EQ(shape["channelFrozen"], true);
   EXPECT_EQ(shape["path"], json({{"sep", "/"}, {"delimiter", ":"}}));
   EXPECT_EQ(shape["pathWritable"], false);
-  EXPECT_EQ(shape["metadata"],
-            json({{"currentWindow", {{"label", "main"}}}, {"currentWebview", {{"label", "main"}}}}));
+  EXPECT_EQ(shape["metadata"], json({{"currentWindow", {{"label", "main"}}},
+                                     {"currentWebview", {{"label", "main"}}}}));
   EXPECT_EQ(shape["convertFileSrc"], "asset://localhost/%2Ftmp%2Fa%20b.png");
   EXPECT_EQ(shape["unregisterListener"], "function");
   EXPECT_EQ(shape["listenerDispatch"], "function");
@@ -166,16 +167,16 @@ TEST_F(PageRuntime, FailedSchemeFallsBackToTheMessageChannel) {
   EXPECT_EQ(fallback["warnings"], 1);
   EXPECT_EQ(fallback["outcome"], json({{"resolved", "answered"}}));
   ASSERT_EQ(fallback["posted"].size(), 1U);
-  const auto call =
-      decode_script_message(fallback["posted"][0].get<std::string>(), "https://kwondorit.brontile.com/");
+  const auto call = decode_script_message(fallback["posted"][0].get<std::string>(),
+                                          "https://kwondorit.brontile.com/");
   ASSERT_TRUE(call.ok()) << call.error();
   EXPECT_EQ(call->cmd, "plugin:window|title");
   EXPECT_EQ(call->invoke_key, kInvokeKey);
   EXPECT_EQ(std::get<json>(call->body), json({{"a", 1}}));
   EXPECT_EQ(call->headers.get("x-h"), "v");
-  EXPECT_EQ(json::parse(fallback["posted"][0].get<std::string>())["options"]
-                       ["customProtocolIpcBlocked"],
-            true);
+  EXPECT_EQ(
+      json::parse(fallback["posted"][0].get<std::string>())["options"]["customProtocolIpcBlocked"],
+      true);
 
   // Later calls skip the scheme; the channel-data fetch still tries it first.
   const json& after = step("afterFallback");
@@ -243,8 +244,10 @@ TEST_F(PageRuntime, PrintIsACommandCall) {
 }
 
 TEST_F(PageRuntime, EventListenersUnregisterAndDispatch) {
-  EXPECT_EQ(step("unregister"), json({{"hadHandler", true}, {"hasHandler", false}, {"entryKept", true}}));
-  EXPECT_EQ(step("dispatch"), json::array({{{"event", "sash://focus"}, {"payload", nullptr}, {"id", 5}}}));
+  EXPECT_EQ(step("unregister"),
+            json({{"hadHandler", true}, {"hasHandler", false}, {"entryKept", true}}));
+  EXPECT_EQ(step("dispatch"),
+            json::array({{{"event", "sash://focus"}, {"payload", nullptr}, {"id", 5}}}));
 }
 
 }  // namespace
