@@ -313,79 +313,80 @@ struct MenuEntryFactory {
     return {};
   }
 
-  static Result<MenuEntryPtr> item(ItemSpec spec, EntryKind kind) {
-    if (auto ok = check_accelerator(spec.accelerator); !ok) return std::move(ok).take_error();
-    auto entry = create(std::move(spec.id), kind, spec.text, spec.enabled);
+  static Result<MenuEntryPtr> item(ItemOptions options, EntryKind kind) {
+    if (auto ok = check_accelerator(options.accelerator); !ok) return std::move(ok).take_error();
+    auto entry = create(std::move(options.id), kind, options.text, options.enabled);
     if (!entry) return entry;
-    (*entry)->accelerator_ = std::move(spec.accelerator);
+    (*entry)->accelerator_ = std::move(options.accelerator);
     return entry;
   }
 
-  static Result<MenuEntryPtr> check(CheckItemSpec spec) {
-    auto entry = item(ItemSpec{std::move(spec.id), std::move(spec.text), spec.enabled,
-                               std::move(spec.accelerator)},
+  static Result<MenuEntryPtr> check(CheckItemOptions options) {
+    auto entry = item(ItemOptions{std::move(options.id), std::move(options.text), options.enabled,
+                                  std::move(options.accelerator)},
                       EntryKind::kCheck);
     if (!entry) return entry;
-    (*entry)->checked_ = spec.checked;
+    (*entry)->checked_ = options.checked;
     return entry;
   }
 
-  static Result<MenuEntryPtr> icon(IconItemSpec spec) {
-    if (spec.icon) {
-      if (auto ok = validate_icon(*spec.icon); !ok) return std::move(ok).take_error();
+  static Result<MenuEntryPtr> icon(IconItemOptions options) {
+    if (options.icon) {
+      if (auto ok = validate_icon(*options.icon); !ok) return std::move(ok).take_error();
     }
-    auto entry = item(ItemSpec{std::move(spec.id), std::move(spec.text), spec.enabled,
-                               std::move(spec.accelerator)},
+    auto entry = item(ItemOptions{std::move(options.id), std::move(options.text), options.enabled,
+                                  std::move(options.accelerator)},
                       EntryKind::kIcon);
     if (!entry) return entry;
-    (*entry)->icon_ = std::move(spec.icon);
+    (*entry)->icon_ = std::move(options.icon);
     return entry;
   }
 
-  static Result<MenuEntryPtr> predefined(PredefinedSpec spec, std::string_view app_name) {
-    if (spec.about && spec.kind != PredefinedKind::kAbout) {
+  static Result<MenuEntryPtr> predefined(PredefinedOptions options, std::string_view app_name) {
+    if (options.about && options.kind != PredefinedKind::kAbout) {
       return make_error("only an About item takes About metadata");
     }
-    if (spec.text && spec.kind == PredefinedKind::kSeparator) {
+    if (options.text && options.kind == PredefinedKind::kSeparator) {
       return make_error("a separator has no label");
     }
     // Stripped once, by create().
-    const std::string label = spec.text ? *spec.text : raw_predefined_label(spec.kind, app_name);
-    auto entry = create(std::move(spec.id), EntryKind::kPredefined, label, true);
+    const std::string label =
+        options.text ? *options.text : raw_predefined_label(options.kind, app_name);
+    auto entry = create(std::move(options.id), EntryKind::kPredefined, label, true);
     if (!entry) return entry;
-    (*entry)->predefined_ = spec.kind;
-    (*entry)->accelerator_ = predefined_shortcut(spec.kind);
-    if (spec.kind == PredefinedKind::kAbout) {
-      (*entry)->about_ = spec.about ? std::move(*spec.about) : AboutMetadata{};
+    (*entry)->predefined_ = options.kind;
+    (*entry)->accelerator_ = predefined_shortcut(options.kind);
+    if (options.kind == PredefinedKind::kAbout) {
+      (*entry)->about_ = options.about ? std::move(*options.about) : AboutMetadata{};
     }
     return entry;
   }
 };
 
-Result<MenuEntryPtr> make_item(ItemSpec spec) {
-  return MenuEntryFactory::item(std::move(spec), EntryKind::kItem);
+Result<MenuEntryPtr> make_item(ItemOptions options) {
+  return MenuEntryFactory::item(std::move(options), EntryKind::kItem);
 }
 
-Result<MenuEntryPtr> make_check_item(CheckItemSpec spec) {
-  return MenuEntryFactory::check(std::move(spec));
+Result<MenuEntryPtr> make_check_item(CheckItemOptions options) {
+  return MenuEntryFactory::check(std::move(options));
 }
 
-Result<MenuEntryPtr> make_icon_item(IconItemSpec spec) {
-  return MenuEntryFactory::icon(std::move(spec));
+Result<MenuEntryPtr> make_icon_item(IconItemOptions options) {
+  return MenuEntryFactory::icon(std::move(options));
 }
 
-Result<MenuEntryPtr> make_submenu(SubmenuSpec spec) {
-  auto entry =
-      MenuEntryFactory::create(std::move(spec.id), EntryKind::kSubmenu, spec.text, spec.enabled);
+Result<MenuEntryPtr> make_submenu(SubmenuOptions options) {
+  auto entry = MenuEntryFactory::create(std::move(options.id), EntryKind::kSubmenu, options.text,
+                                        options.enabled);
   if (!entry) return entry;
-  for (MenuEntryPtr& child : spec.items) {
+  for (MenuEntryPtr& child : options.items) {
     if (auto ok = (*entry)->append(std::move(child)); !ok) return std::move(ok).take_error();
   }
   return entry;
 }
 
-Result<MenuEntryPtr> make_predefined(PredefinedSpec spec, std::string_view app_name) {
-  return MenuEntryFactory::predefined(std::move(spec), app_name);
+Result<MenuEntryPtr> make_predefined(PredefinedOptions options, std::string_view app_name) {
+  return MenuEntryFactory::predefined(std::move(options), app_name);
 }
 
 Result<MenuPtr> make_menu(std::optional<std::string> id, std::vector<MenuEntryPtr> items) {

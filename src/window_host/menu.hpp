@@ -265,45 +265,46 @@ class Menu {
 
 // Creation. An absent identifier takes the next value of the process-wide counter; an empty
 // one is refused. Texts go through mnemonic stripping.
-struct ItemSpec {
+struct ItemOptions {
   std::optional<std::string> id{};
   std::string text{};
   bool enabled = true;
   std::optional<Shortcut> accelerator{};
 };
-struct CheckItemSpec {
+struct CheckItemOptions {
   std::optional<std::string> id{};
   std::string text{};
   bool enabled = true;
   bool checked = false;
   std::optional<Shortcut> accelerator{};
 };
-struct IconItemSpec {
+struct IconItemOptions {
   std::optional<std::string> id{};
   std::string text{};
   bool enabled = true;
   std::optional<MenuIcon> icon{};
   std::optional<Shortcut> accelerator{};
 };
-struct SubmenuSpec {
+struct SubmenuOptions {
   std::optional<std::string> id{};
   std::string text{};
   bool enabled = true;
   std::vector<MenuEntryPtr> items{};
 };
-struct PredefinedSpec {
+struct PredefinedOptions {
   PredefinedKind kind = PredefinedKind::kSeparator;
   std::optional<std::string> id{};
   std::optional<std::string> text{};     // none: the kind's label
   std::optional<AboutMetadata> about{};  // About items only
 };
 
-[[nodiscard]] Result<MenuEntryPtr> make_item(ItemSpec spec);
-[[nodiscard]] Result<MenuEntryPtr> make_check_item(CheckItemSpec spec);
-[[nodiscard]] Result<MenuEntryPtr> make_icon_item(IconItemSpec spec);
-[[nodiscard]] Result<MenuEntryPtr> make_submenu(SubmenuSpec spec);
+[[nodiscard]] Result<MenuEntryPtr> make_item(ItemOptions options);
+[[nodiscard]] Result<MenuEntryPtr> make_check_item(CheckItemOptions options);
+[[nodiscard]] Result<MenuEntryPtr> make_icon_item(IconItemOptions options);
+[[nodiscard]] Result<MenuEntryPtr> make_submenu(SubmenuOptions options);
 // `app_name` is the name the system reports for the running application (may be empty).
-[[nodiscard]] Result<MenuEntryPtr> make_predefined(PredefinedSpec spec, std::string_view app_name);
+[[nodiscard]] Result<MenuEntryPtr> make_predefined(PredefinedOptions options,
+                                                   std::string_view app_name);
 [[nodiscard]] Result<MenuPtr> make_menu(std::optional<std::string> id,
                                         std::vector<MenuEntryPtr> items = {});
 

@@ -17,9 +17,9 @@ Result<std::vector<MenuEntryPtr>> predefined_items(std::initializer_list<K> kind
   std::vector<MenuEntryPtr> items;
   items.reserve(kinds.size());
   for (const K kind : kinds) {
-    PredefinedSpec spec{.kind = kind};
-    if (kind == K::kAbout) spec.about = default_about_metadata(inputs);
-    auto item = make_predefined(std::move(spec), inputs.system_app_name);
+    PredefinedOptions options{.kind = kind};
+    if (kind == K::kAbout) options.about = default_about_metadata(inputs);
+    auto item = make_predefined(std::move(options), inputs.system_app_name);
     if (!item) return std::move(item).take_error();
     items.push_back(std::move(*item));
   }
@@ -30,7 +30,7 @@ Result<MenuEntryPtr> submenu(std::optional<std::string> id, std::string title,
                              std::initializer_list<K> kinds, const DefaultMenuInputs& inputs) {
   auto items = predefined_items(kinds, inputs);
   if (!items) return std::move(items).take_error();
-  return make_submenu(SubmenuSpec{
+  return make_submenu(SubmenuOptions{
       .id = std::move(id), .text = std::move(title), .enabled = true, .items = std::move(*items)});
 }
 

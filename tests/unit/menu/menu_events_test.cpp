@@ -63,12 +63,13 @@ TEST(MenuEvents, ListenerAddedDuringDeliveryWaitsForNextEvent) {
 }
 
 TEST(MenuEvents, ActivationRaisesEventsOnlyForOwnItems) {
-  auto plain = make_item(ItemSpec{.id = "plain", .text = "P"});
-  auto check = make_check_item(CheckItemSpec{.id = "check", .text = "C", .checked = false});
-  auto icon = make_icon_item(IconItemSpec{.id = "icon", .text = "I"});
-  auto sub = make_submenu(SubmenuSpec{.id = "sub", .text = "S"});
-  auto about = make_predefined(PredefinedSpec{.kind = PredefinedKind::kAbout, .id = "about"}, "");
-  auto quit = make_predefined(PredefinedSpec{.kind = PredefinedKind::kQuit, .id = "quit"}, "");
+  auto plain = make_item(ItemOptions{.id = "plain", .text = "P"});
+  auto check = make_check_item(CheckItemOptions{.id = "check", .text = "C", .checked = false});
+  auto icon = make_icon_item(IconItemOptions{.id = "icon", .text = "I"});
+  auto sub = make_submenu(SubmenuOptions{.id = "sub", .text = "S"});
+  auto about =
+      make_predefined(PredefinedOptions{.kind = PredefinedKind::kAbout, .id = "about"}, "");
+  auto quit = make_predefined(PredefinedOptions{.kind = PredefinedKind::kQuit, .id = "quit"}, "");
   ASSERT_TRUE(plain.ok() && check.ok() && icon.ok() && sub.ok() && about.ok() && quit.ok());
 
   struct Case {
@@ -83,7 +84,7 @@ TEST(MenuEvents, ActivationRaisesEventsOnlyForOwnItems) {
 }
 
 TEST(MenuEvents, CheckItemTogglesAndNotifiesEachActivation) {
-  auto check = make_check_item(CheckItemSpec{.id = "c", .text = "C", .checked = true});
+  auto check = make_check_item(CheckItemOptions{.id = "c", .text = "C", .checked = true});
   ASSERT_TRUE(check.ok());
   int notified = 0;
   (*check)->subscribe([&](const MenuChange& c) {

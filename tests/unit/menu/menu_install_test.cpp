@@ -33,13 +33,13 @@ class FakeBackend : public MenuBarBackend {
 };
 
 MenuEntryPtr titled_submenu(std::string id) {
-  auto made = make_submenu(SubmenuSpec{.id = std::move(id), .text = "T"});
+  auto made = make_submenu(SubmenuOptions{.id = std::move(id), .text = "T"});
   EXPECT_TRUE(made.ok());
   return *made;
 }
 
 MenuEntryPtr plain_item(std::string id) {
-  auto made = make_item(ItemSpec{.id = std::move(id), .text = "I"});
+  auto made = make_item(ItemOptions{.id = std::move(id), .text = "I"});
   EXPECT_TRUE(made.ok());
   return *made;
 }

@@ -78,7 +78,7 @@ TEST(MenuLabel, AppNameLabels) {
       {PredefinedKind::kCloseWindow, "", "Close Window"},
   };
   for (const Case& c : cases) {
-    auto item = make_predefined(PredefinedSpec{.kind = c.kind}, c.app_name);
+    auto item = make_predefined(PredefinedOptions{.kind = c.kind}, c.app_name);
     ASSERT_TRUE(item.ok()) << item.error();
     EXPECT_EQ((*item)->text(), c.label) << "app name: '" << c.app_name << "'";
   }
@@ -112,11 +112,11 @@ TEST(MenuLabel, EveryKindHasItsLabel) {
 }
 
 TEST(MenuLabel, OwnTextsAndTitlesAreStripped) {
-  auto item = make_item(ItemSpec{.text = "&Save && Close"});
-  auto check = make_check_item(CheckItemSpec{.text = "Word &Wrap"});
-  auto sub = make_submenu(SubmenuSpec{.text = "&Tools && More"});
-  auto predefined =
-      make_predefined(PredefinedSpec{.kind = PredefinedKind::kCopy, .text = "Copy &Link"}, "App");
+  auto item = make_item(ItemOptions{.text = "&Save && Close"});
+  auto check = make_check_item(CheckItemOptions{.text = "Word &Wrap"});
+  auto sub = make_submenu(SubmenuOptions{.text = "&Tools && More"});
+  auto predefined = make_predefined(
+      PredefinedOptions{.kind = PredefinedKind::kCopy, .text = "Copy &Link"}, "App");
   ASSERT_TRUE(item.ok() && check.ok() && sub.ok() && predefined.ok());
   EXPECT_EQ((*item)->text(), "Save & Close");
   EXPECT_EQ((*check)->text(), "Word Wrap");

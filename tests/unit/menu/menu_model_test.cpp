@@ -11,13 +11,13 @@ namespace sash {
 namespace {
 
 MenuEntryPtr item(std::string id, std::string text = "Item") {
-  auto made = make_item(ItemSpec{.id = std::move(id), .text = std::move(text)});
+  auto made = make_item(ItemOptions{.id = std::move(id), .text = std::move(text)});
   EXPECT_TRUE(made.ok());
   return *made;
 }
 
 MenuEntryPtr submenu(std::string id) {
-  auto made = make_submenu(SubmenuSpec{.id = std::move(id), .text = "Sub"});
+  auto made = make_submenu(SubmenuOptions{.id = std::move(id), .text = "Sub"});
   EXPECT_TRUE(made.ok());
   return *made;
 }
@@ -40,11 +40,11 @@ struct Recorder {
 };
 
 TEST(MenuIds, AutomaticIdentifiersCountUp) {
-  auto a = make_item(ItemSpec{.text = "a"});
-  auto named = make_item(ItemSpec{.id = "named", .text = "n"});
-  auto b = make_check_item(CheckItemSpec{.text = "b"});
-  auto c = make_submenu(SubmenuSpec{.text = "c"});
-  auto d = make_predefined(PredefinedSpec{.kind = PredefinedKind::kCopy}, "");
+  auto a = make_item(ItemOptions{.text = "a"});
+  auto named = make_item(ItemOptions{.id = "named", .text = "n"});
+  auto b = make_check_item(CheckItemOptions{.text = "b"});
+  auto c = make_submenu(SubmenuOptions{.text = "c"});
+  auto d = make_predefined(PredefinedOptions{.kind = PredefinedKind::kCopy}, "");
   auto e = make_menu(std::nullopt);
   ASSERT_TRUE(a.ok() && named.ok() && b.ok() && c.ok() && d.ok() && e.ok());
   EXPECT_EQ((*named)->id(), "named");
@@ -58,7 +58,7 @@ TEST(MenuIds, AutomaticIdentifiersCountUp) {
 }
 
 TEST(MenuIds, EmptyIdentifierIsRefused) {
-  auto made = make_item(ItemSpec{.id = "", .text = "x"});
+  auto made = make_item(ItemOptions{.id = "", .text = "x"});
   ASSERT_FALSE(made.ok());
   EXPECT_EQ(made.error(), "a menu identifier must not be empty");
   EXPECT_FALSE(make_menu(std::string()).ok());
@@ -158,7 +158,7 @@ TEST(MenuMutation, GetIsDirectFindIsDeep) {
 }
 
 TEST(MenuProperties, SettersNotifyOnlyOnChange) {
-  auto made = make_check_item(CheckItemSpec{.id = "wrap", .text = "Wrap"});
+  auto made = make_check_item(CheckItemOptions{.id = "wrap", .text = "Wrap"});
   ASSERT_TRUE(made.ok());
   MenuEntry& check = **made;
   Recorder rec;
@@ -187,10 +187,11 @@ TEST(MenuProperties, SettersNotifyOnlyOnChange) {
 }
 
 TEST(MenuProperties, KindRestrictions) {
-  auto plain = make_item(ItemSpec{.id = "plain", .text = "Plain"});
-  auto sub = make_submenu(SubmenuSpec{.id = "sub", .text = "Sub"});
-  auto copy = make_predefined(PredefinedSpec{.kind = PredefinedKind::kCopy, .id = "copy"}, "");
-  auto sep = make_predefined(PredefinedSpec{.kind = PredefinedKind::kSeparator, .id = "sep"}, "");
+  auto plain = make_item(ItemOptions{.id = "plain", .text = "Plain"});
+  auto sub = make_submenu(SubmenuOptions{.id = "sub", .text = "Sub"});
+  auto copy = make_predefined(PredefinedOptions{.kind = PredefinedKind::kCopy, .id = "copy"}, "");
+  auto sep =
+      make_predefined(PredefinedOptions{.kind = PredefinedKind::kSeparator, .id = "sep"}, "");
   ASSERT_TRUE(plain.ok() && sub.ok() && copy.ok() && sep.ok());
 
   struct Case {
@@ -220,7 +221,7 @@ TEST(MenuProperties, KindRestrictions) {
   EXPECT_FALSE((*copy)->is_separator());
 }
 
-TEST(MenuCreation, RefusesInconsistentSpecs) {
+TEST(MenuCreation, RefusesInconsistentOptions) {
   struct Case {
     std::string name;
     Result<MenuEntryPtr> result;
@@ -229,21 +230,22 @@ TEST(MenuCreation, RefusesInconsistentSpecs) {
   std::vector<Case> cases;
   cases.push_back(
       {"about metadata on copy",
-       make_predefined(PredefinedSpec{.kind = PredefinedKind::kCopy, .about = AboutMetadata{}}, ""),
+       make_predefined(PredefinedOptions{.kind = PredefinedKind::kCopy, .about = AboutMetadata{}},
+                       ""),
        "only an About item takes About metadata"});
   cases.push_back(
       {"separator label",
-       make_predefined(PredefinedSpec{.kind = PredefinedKind::kSeparator, .text = "x"}, ""),
+       make_predefined(PredefinedOptions{.kind = PredefinedKind::kSeparator, .text = "x"}, ""),
        "a separator has no label"});
   cases.push_back({"icon size mismatch",
-                   make_icon_item(IconItemSpec{
+                   make_icon_item(IconItemOptions{
                        .text = "i", .icon = MenuIcon{2, 2, std::vector<std::uint8_t>(15)}}),
                    "menu icon data holds 15 bytes, but 2x2 RGBA needs 16"});
   cases.push_back({"empty icon",
-                   make_icon_item(IconItemSpec{.text = "i", .icon = MenuIcon{0, 4, {}}}),
+                   make_icon_item(IconItemOptions{.text = "i", .icon = MenuIcon{0, 4, {}}}),
                    "a menu icon must not be empty"});
   cases.push_back({"shortcut without key",
-                   make_item(ItemSpec{.text = "k", .accelerator = Shortcut{"", {}}}),
+                   make_item(ItemOptions{.text = "k", .accelerator = Shortcut{"", {}}}),
                    "a shortcut needs a key"});
   for (Case& c : cases) {
     ASSERT_FALSE(c.result.ok()) << c.name;
@@ -253,7 +255,7 @@ TEST(MenuCreation, RefusesInconsistentSpecs) {
 
 TEST(MenuCreation, IconItemsKeepTheirPixels) {
   const MenuIcon icon{1, 2, {1, 2, 3, 4, 5, 6, 7, 8}};
-  auto made = make_icon_item(IconItemSpec{.text = "Pic", .icon = icon});
+  auto made = make_icon_item(IconItemOptions{.text = "Pic", .icon = icon});
   ASSERT_TRUE(made.ok()) << made.error();
   EXPECT_EQ((*made)->kind(), EntryKind::kIcon);
   EXPECT_EQ((*made)->icon(), icon);
@@ -262,14 +264,14 @@ TEST(MenuCreation, IconItemsKeepTheirPixels) {
 }
 
 TEST(MenuCreation, SubmenuWithItemsAndDisabledFlag) {
-  auto made = make_submenu(
-      SubmenuSpec{.id = "s", .text = "S", .enabled = false, .items = {item("one"), item("two")}});
+  auto made = make_submenu(SubmenuOptions{
+      .id = "s", .text = "S", .enabled = false, .items = {item("one"), item("two")}});
   ASSERT_TRUE(made.ok());
   EXPECT_FALSE((*made)->is_enabled());
   EXPECT_EQ(ids((*made)->items()), (std::vector<std::string>{"one", "two"}));
-  // A submenu spec that repeats an entry is refused rather than half built.
+  // Submenu options that repeats an entry is refused rather than half built.
   MenuEntryPtr twice = item("twice");
-  auto bad = make_submenu(SubmenuSpec{.text = "T", .items = {twice, twice}});
+  auto bad = make_submenu(SubmenuOptions{.text = "T", .items = {twice, twice}});
   ASSERT_FALSE(bad.ok());
 }
 

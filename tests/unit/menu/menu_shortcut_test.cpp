@@ -208,7 +208,7 @@ TEST(LinuxShortcuts, FullScreenAlsoAnswersF11) {
       {PredefinedKind::kMaximize, {}},
   };
   for (const Case& c : cases) {
-    auto item = make_predefined(PredefinedSpec{.kind = c.kind}, "App");
+    auto item = make_predefined(PredefinedOptions{.kind = c.kind}, "App");
     ASSERT_TRUE(item.ok());
     std::vector<std::string> got;
     for (const Shortcut& s : linux_shortcuts(**item)) got.push_back(format_accelerator(s));
