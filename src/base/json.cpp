@@ -57,8 +57,8 @@ class StrictDomBuilder {
                    const nlohmann::detail::exception& ex) {
     std::string_view what = ex.what();
     // Drops the library's "[json.exception.parse_error.101] " tag.
-    if (const auto tag_end = what.find("] "); !what.empty() && what[0] == '[' &&
-                                              tag_end != std::string_view::npos) {
+    if (const auto tag_end = what.find("] ");
+        !what.empty() && what[0] == '[' && tag_end != std::string_view::npos) {
       what.remove_prefix(tag_end + 2);
     }
     error_ = "invalid JSON: " + std::string(what);

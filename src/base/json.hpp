@@ -3,10 +3,9 @@
 // readable type names for error messages.
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
 
@@ -18,7 +17,7 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 // error naming the key and where its object sits (as a JSON pointer), and nesting deeper
 // than `max_depth` containers is refused so that later recursive walks stay bounded.
 [[nodiscard]] Result<nlohmann::json> parse_json_strict(std::string_view text,
-                                                      std::size_t max_depth = kMaxJsonDepth);
+                                                       std::size_t max_depth = kMaxJsonDepth);
 
 // "null", "a boolean", "an integer", "a floating-point number", "a string", "an array",
 // "an object", "binary data": reads well after "expected ..., found ".

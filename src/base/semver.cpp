@@ -30,8 +30,8 @@ std::vector<std::string_view> split_dots(std::string_view s) {
 Result<std::uint64_t> parse_number(std::string_view part, std::string_view what,
                                    std::string_view text) {
   auto fail = [&](std::string_view why) {
-    return make_error("invalid version \"" + std::string(text) + "\": " + std::string(what) +
-                      " " + std::string(why));
+    return make_error("invalid version \"" + std::string(text) + "\": " + std::string(what) + " " +
+                      std::string(why));
   };
   if (part.empty()) return fail("is empty");
   if (!all_digits(part)) return fail("is not a number");
@@ -88,8 +88,7 @@ Result<SemVer> parse_semver(std::string_view text) {
   }
   const auto parts = split_dots(core);
   if (parts.size() != 3) {
-    return make_error("invalid version \"" + std::string(text) +
-                      "\": expected major.minor.patch");
+    return make_error("invalid version \"" + std::string(text) + "\": expected major.minor.patch");
   }
   static constexpr std::string_view kNames[] = {"major", "minor", "patch"};
   std::uint64_t* fields[] = {&version.major, &version.minor, &version.patch};

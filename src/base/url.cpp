@@ -100,9 +100,7 @@ bool is_forbidden_host_char(char c) {
   return std::string_view("#/:<>?@[\\]^|").find(c) != std::string_view::npos;
 }
 
-bool is_forbidden_domain_char(char c) {
-  return is_forbidden_host_char(c) || c == '%';
-}
+bool is_forbidden_domain_char(char c) { return is_forbidden_host_char(c) || c == '%'; }
 
 // IPv6 text (without brackets) to its eight pieces.
 std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view in) {
@@ -441,8 +439,8 @@ std::optional<Url> parse_url(std::string_view text) {
     rest = rest.substr(0, hash);
   }
   if (const auto question = rest.find('?'); question != std::string_view::npos) {
-    url.query = encoded(rest.substr(question + 1),
-                        special ? EncodeSet::SpecialQuery : EncodeSet::Query);
+    url.query =
+        encoded(rest.substr(question + 1), special ? EncodeSet::SpecialQuery : EncodeSet::Query);
     rest = rest.substr(0, question);
   }
 
@@ -469,8 +467,7 @@ std::optional<Url> parse_url(std::string_view text) {
     return url;
   }
 
-  const bool has_authority =
-      special || (rest.size() >= 2 && rest[0] == '/' && rest[1] == '/');
+  const bool has_authority = special || (rest.size() >= 2 && rest[0] == '/' && rest[1] == '/');
   if (has_authority) {
     // Special schemes ignore any run of slashes before the authority.
     if (special) {

@@ -3,11 +3,10 @@
 // application. Created once with the application context and read-only afterwards.
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/semver.hpp"
 #include "base/url.hpp"
@@ -109,8 +108,7 @@ struct PackageInfo {
 inline constexpr const char* kProductName = "퀀도릿";
 inline constexpr const char* kProductVersion = "1.0.0";
 inline constexpr const char* kProductIdentifier = "com.brontile.kwondorit.desktop";
-inline constexpr const char* kPackageDescription =
-    "A desktop application built on the Sash shell";
+inline constexpr const char* kPackageDescription = "A desktop application built on the Sash shell";
 
 // The compiled-in record. A compiled-in value that does not parse is a fatal error (reported,
 // then FatalError is thrown).

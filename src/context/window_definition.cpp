@@ -129,7 +129,9 @@ Result<Color> color_from_hex(std::string_view text, std::string_view where) {
                                       "the \"#\"");
     }
   }
-  auto pair = [&](std::size_t i) { return static_cast<std::uint8_t>(digits[i] * 16 + digits[i + 1]); };
+  auto pair = [&](std::size_t i) {
+    return static_cast<std::uint8_t>(digits[i] * 16 + digits[i + 1]);
+  };
   auto doubled = [&](std::size_t i) { return static_cast<std::uint8_t>(digits[i] * 17); };
   if (text.size() == 3) return Color{doubled(0), doubled(1), doubled(2), 255};
   return Color{pair(0), pair(2), pair(4), text.size() == 8 ? pair(6) : std::uint8_t{255}};
@@ -139,8 +141,10 @@ Result<Color> read_color(const json& v, std::string_view where) {
   if (v.is_string()) return color_from_hex(v.get_ref<const std::string&>(), where);
   if (v.is_array()) {
     if (v.size() != 3 && v.size() != 4) {
-      return invalid_value(where, "expected 3 or 4 colour components (red, green, blue and "
-                                  "optional alpha), found " + std::to_string(v.size()));
+      return invalid_value(where,
+                           "expected 3 or 4 colour components (red, green, blue and "
+                           "optional alpha), found " +
+                               std::to_string(v.size()));
     }
     static constexpr std::string_view kNames[] = {"red", "green", "blue", "alpha"};
     std::array<std::uint8_t, 4> parts{0, 0, 0, 255};
@@ -153,8 +157,8 @@ Result<Color> read_color(const json& v, std::string_view where) {
     return Color{parts[0], parts[1], parts[2], parts[3]};
   }
   if (v.is_object()) {
-    if (auto ok = check_members(v, where, {"red", "green", "blue", "alpha"},
-                                {"red", "green", "blue"});
+    if (auto ok =
+            check_members(v, where, {"red", "green", "blue", "alpha"}, {"red", "green", "blue"});
         !ok) {
       return std::move(ok).take_error();
     }
@@ -245,8 +249,7 @@ Result<void> decode_url(const json& v, WindowDefinition& d, std::string_view whe
   return {};
 }
 
-Result<void> decode_prevent_overflow(const json& v, WindowDefinition& d,
-                                     std::string_view where) {
+Result<void> decode_prevent_overflow(const json& v, WindowDefinition& d, std::string_view where) {
   if (v.is_null()) {
     d.prevent_overflow = std::nullopt;
     return {};
@@ -276,8 +279,8 @@ Result<void> decode_prevent_overflow(const json& v, WindowDefinition& d,
     if (!h) return std::move(h).take_error();
     margin = OverflowMargin{*w, *h};
   } else {
-    return invalid_type(where,
-                        "a boolean, an object {width, height} or an array [width, height]", v);
+    return invalid_type(where, "a boolean, an object {width, height} or an array [width, height]",
+                        v);
   }
   d.prevent_overflow = PreventOverflow{margin};
   return {};
@@ -294,8 +297,7 @@ Result<void> decode_theme(const json& v, WindowDefinition& d, std::string_view w
   return {};
 }
 
-Result<void> decode_title_bar_style(const json& v, WindowDefinition& d,
-                                    std::string_view where) {
+Result<void> decode_title_bar_style(const json& v, WindowDefinition& d, std::string_view where) {
   if (!v.is_string()) return invalid_type(where, "a string", v);
   const auto& text = v.get_ref<const std::string&>();
   if (equals_ignoring_ascii_case(text, "transparent")) {
@@ -376,8 +378,7 @@ Result<void> decode_proxy_url(const json& v, WindowDefinition& d, std::string_vi
   return {};
 }
 
-Result<void> decode_background_color(const json& v, WindowDefinition& d,
-                                     std::string_view where) {
+Result<void> decode_background_color(const json& v, WindowDefinition& d, std::string_view where) {
   if (v.is_null()) {
     d.background_color = std::nullopt;
     return {};
@@ -417,8 +418,7 @@ Result<void> decode_data_store_identifier(const json& v, WindowDefinition& d,
   }
   if (!v.is_array()) return invalid_type(where, "an array of 16 bytes or null", v);
   if (v.size() != 16) {
-    return invalid_value(where,
-                         "expected an array of 16 bytes, found " + std::to_string(v.size()));
+    return invalid_value(where, "expected an array of 16 bytes, found " + std::to_string(v.size()));
   }
   std::array<std::uint8_t, 16> bytes{};
   for (std::size_t i = 0; i < 16; ++i) {
@@ -430,8 +430,7 @@ Result<void> decode_data_store_identifier(const json& v, WindowDefinition& d,
   return {};
 }
 
-Result<void> decode_scroll_bar_style(const json& v, WindowDefinition& d,
-                                     std::string_view where) {
+Result<void> decode_scroll_bar_style(const json& v, WindowDefinition& d, std::string_view where) {
   if (!v.is_string()) return invalid_type(where, "a string", v);
   const auto& text = v.get_ref<const std::string&>();
   if (text == "default") {
@@ -439,8 +438,8 @@ Result<void> decode_scroll_bar_style(const json& v, WindowDefinition& d,
   } else if (text == "fluentOverlay") {
     d.scroll_bar_style = ScrollBarStyle::FluentOverlay;
   } else {
-    return invalid_value(where,
-                         "unknown variant " + v.dump() + ", expected \"default\" or \"fluentOverlay\"");
+    return invalid_value(
+        where, "unknown variant " + v.dump() + ", expected \"default\" or \"fluentOverlay\"");
   }
   return {};
 }
@@ -486,7 +485,8 @@ constexpr Field kFields[] = {
     {"decorations", {}, &decode_bool<&W::decorations>},
     {"alwaysOnBottom", {"always-on-bottom"}, &decode_bool<&W::always_on_bottom>},
     {"alwaysOnTop", {"always-on-top"}, &decode_bool<&W::always_on_top>},
-    {"visibleOnAllWorkspaces", {"visible-on-all-workspaces"},
+    {"visibleOnAllWorkspaces",
+     {"visible-on-all-workspaces"},
      &decode_bool<&W::visible_on_all_workspaces>},
     {"contentProtected", {"content-protected"}, &decode_bool<&W::content_protected>},
     {"skipTaskbar", {"skip-taskbar"}, &decode_bool<&W::skip_taskbar>},
@@ -497,7 +497,8 @@ constexpr Field kFields[] = {
     {"hiddenTitle", {"hidden-title"}, &decode_bool<&W::hidden_title>},
     {"acceptFirstMouse", {"accept-first-mouse"}, &decode_bool<&W::accept_first_mouse>},
     {"tabbingIdentifier", {"tabbing-identifier"}, &decode_optional_text<&W::tabbing_identifier>},
-    {"additionalBrowserArgs", {"additional-browser-args"},
+    {"additionalBrowserArgs",
+     {"additional-browser-args"},
      &decode_optional_text<&W::additional_browser_args>},
     {"shadow", {}, &decode_bool<&W::shadow>},
     {"windowEffects", {"window-effects"}, &decode_window_effects},
@@ -505,7 +506,8 @@ constexpr Field kFields[] = {
     {"parent", {}, &decode_optional_text<&W::parent>},
     {"proxyUrl", {"proxy-url"}, &decode_proxy_url},
     {"zoomHotkeysEnabled", {"zoom-hotkeys-enabled"}, &decode_bool<&W::zoom_hotkeys_enabled>},
-    {"browserExtensionsEnabled", {"browser-extensions-enabled"},
+    {"browserExtensionsEnabled",
+     {"browser-extensions-enabled"},
      &decode_bool<&W::browser_extensions_enabled>},
     {"useHttpsScheme", {"use-https-scheme"}, &decode_bool<&W::use_https_scheme>},
     {"devtools", {}, &decode_optional_bool<&W::devtools>},
@@ -520,11 +522,14 @@ constexpr Field kFields[] = {
     {"dataStoreIdentifier", {"data-store-identifier"}, &decode_data_store_identifier},
     {"scrollBarStyle", {"scroll-bar-style"}, &decode_scroll_bar_style},
     {"activityName", {"activity-name"}, &decode_optional_text<&W::activity_name>},
-    {"createdByActivityName", {"created-by-activity-name"},
+    {"createdByActivityName",
+     {"created-by-activity-name"},
      &decode_optional_text<&W::created_by_activity_name>},
-    {"requestedBySceneIdentifier", {"requested-by-scene-identifier"},
+    {"requestedBySceneIdentifier",
+     {"requested-by-scene-identifier"},
      &decode_optional_text<&W::requested_by_scene_identifier>},
-    {"generalAutofillEnabled", {"general-autofill-enabled"},
+    {"generalAutofillEnabled",
+     {"general-autofill-enabled"},
      &decode_bool<&W::general_autofill_enabled>},
 };
 static_assert(std::size(kFields) == kWindowDefinitionFieldCount);
@@ -569,8 +574,8 @@ Result<WindowDefinition> from_object(const json& object) {
     }
     const std::size_t i = found->second;
     if (!given[i].empty()) {
-      return make_error("duplicate field " + tick(kFields[i].key) + " (given as " +
-                        tick(given[i]) + " and " + tick(found->first) + ")");
+      return make_error("duplicate field " + tick(kFields[i].key) + " (given as " + tick(given[i]) +
+                        " and " + tick(found->first) + ")");
     }
     given[i] = found->first;
   }
@@ -626,9 +631,8 @@ Result<Color> parse_color(const nlohmann::json& value) { return read_color(value
 Result<WindowDefinition> window_definition_from_json(const nlohmann::json& value) {
   if (value.is_object()) return from_object(value);
   if (value.is_array()) return from_array(value);
-  return make_error(
-      "invalid type: expected a window definition (an object or an array), found " +
-      std::string(json_type_name(value)));
+  return make_error("invalid type: expected a window definition (an object or an array), found " +
+                    std::string(json_type_name(value)));
 }
 
 Result<WindowDefinition> parse_window_definition(std::string_view json_text) {

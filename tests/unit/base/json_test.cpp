@@ -12,7 +12,14 @@ using nlohmann::json;
 
 TEST(ParseJsonStrict, AcceptsValidDocumentsUnchanged) {
   const char* texts[] = {
-      "null", "true", "-3", "18446744073709551615", "1.5", "\"t\\u00e9xt\"", "[]", "{}",
+      "null",
+      "true",
+      "-3",
+      "18446744073709551615",
+      "1.5",
+      "\"t\\u00e9xt\"",
+      "[]",
+      "{}",
       R"({"a":1,"b":[1,{"a":2,"b":null}],"c":{"a":{"a":[]}}})",
       R"([{"k":1},{"k":2}])",
       " \n{ \"x\" : [ true , false ] }\t",
@@ -47,10 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{R"({"x":[0,{"y":{"z":1,"z":2}}]})", R"(duplicate key "z" in the object at "/x/1/y")"},
         Bad{R"({"a/b~":{"k":1,"k":1}})", R"(at "/a~1b~0")"},
         Bad{R"([{"minWidth":1,"minWidth":1}])", R"(duplicate key "minWidth")"},
-        Bad{"", "invalid JSON: "}, Bad{"{", "invalid JSON: "},
-        Bad{"{\"a\":1}x", "invalid JSON: "}, Bad{"[1,]", "invalid JSON: "},
-        Bad{"{'a':1}", "invalid JSON: "}, Bad{"1e400", "invalid JSON: "},
-        Bad{"\"\xff\"", "invalid JSON: "}, Bad{"// c\n1", "invalid JSON: "}));
+        Bad{"", "invalid JSON: "}, Bad{"{", "invalid JSON: "}, Bad{"{\"a\":1}x", "invalid JSON: "},
+        Bad{"[1,]", "invalid JSON: "}, Bad{"{'a':1}", "invalid JSON: "},
+        Bad{"1e400", "invalid JSON: "}, Bad{"\"\xff\"", "invalid JSON: "},
+        Bad{"// c\n1", "invalid JSON: "}));
 
 TEST(ParseJsonStrict, ErrorDropsTheLibraryTag) {
   const auto parsed = parse_json_strict("[1,");
@@ -76,10 +83,14 @@ TEST(JsonTypeName, NamesEveryKind) {
     json value;
     std::string_view name;
   };
-  const Case cases[] = {{json(nullptr), "null"},        {json(true), "a boolean"},
-                        {json(-1), "an integer"},       {json(1u), "an integer"},
-                        {json(1.5), "a floating-point number"}, {json("s"), "a string"},
-                        {json::array(), "an array"},    {json::object(), "an object"},
+  const Case cases[] = {{json(nullptr), "null"},
+                        {json(true), "a boolean"},
+                        {json(-1), "an integer"},
+                        {json(1u), "an integer"},
+                        {json(1.5), "a floating-point number"},
+                        {json("s"), "a string"},
+                        {json::array(), "an array"},
+                        {json::object(), "an object"},
                         {json::binary({1}), "binary data"}};
   for (const Case& c : cases) EXPECT_EQ(json_type_name(c.value), c.name) << c.value.dump();
 }

@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Parsed{"1.0.0+20130313144700", 1, 0, 0, "", "20130313144700"},
                       Parsed{"1.0.0-beta+exp.sha.5114f85", 1, 0, 0, "beta", "exp.sha.5114f85"},
                       Parsed{"1.0.0+001", 1, 0, 0, "", "001"},
-                      Parsed{"18446744073709551615.0.0", 18446744073709551615ull, 0, 0, "",
-                             ""}));
+                      Parsed{"18446744073709551615.0.0", 18446744073709551615ull, 0, 0, "", ""}));
 
 struct Rejected {
   std::string text;
@@ -61,30 +60,27 @@ TEST_P(SemVerRejects, WithAMessageNamingTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SemVerRejects,
-    ::testing::Values(Rejected{"", "expected major.minor.patch"},
-                      Rejected{"1", "expected major.minor.patch"},
-                      Rejected{"1.2", "expected major.minor.patch"},
-                      Rejected{"1.2.3.4", "expected major.minor.patch"},
-                      Rejected{"01.0.0", "major has a leading zero"},
-                      Rejected{"1.02.0", "minor has a leading zero"},
-                      Rejected{"1.0.00", "patch has a leading zero"},
-                      Rejected{"1..0", "minor is empty"},
-                      Rejected{"a.b.c", "major is not a number"},
-                      Rejected{" 1.0.0", "major is not a number"},
-                      Rejected{"1.0.0-", "pre-release identifier \"\" is empty"},
-                      Rejected{"1.0.0-a..b", "is empty"},
-                      Rejected{"1.0.0-01", "pre-release identifier \"01\" has a leading zero"},
-                      Rejected{"1.0.0+", "build identifier \"\" is empty"},
-                      Rejected{"1.0.0+a+b", "may hold only"},
-                      Rejected{"1.0.0-é", "may hold only"},
-                      Rejected{"18446744073709551616.0.0", "major is too large"}));
+    ::testing::Values(
+        Rejected{"", "expected major.minor.patch"}, Rejected{"1", "expected major.minor.patch"},
+        Rejected{"1.2", "expected major.minor.patch"},
+        Rejected{"1.2.3.4", "expected major.minor.patch"},
+        Rejected{"01.0.0", "major has a leading zero"},
+        Rejected{"1.02.0", "minor has a leading zero"},
+        Rejected{"1.0.00", "patch has a leading zero"}, Rejected{"1..0", "minor is empty"},
+        Rejected{"a.b.c", "major is not a number"}, Rejected{" 1.0.0", "major is not a number"},
+        Rejected{"1.0.0-", "pre-release identifier \"\" is empty"},
+        Rejected{"1.0.0-a..b", "is empty"},
+        Rejected{"1.0.0-01", "pre-release identifier \"01\" has a leading zero"},
+        Rejected{"1.0.0+", "build identifier \"\" is empty"},
+        Rejected{"1.0.0+a+b", "may hold only"}, Rejected{"1.0.0-é", "may hold only"},
+        Rejected{"18446744073709551616.0.0", "major is too large"}));
 
 TEST(SemVer, PrecedenceFollowsTheStandardChain) {
   // Each is lower than the next.
-  const char* chain[] = {"1.0.0-alpha",      "1.0.0-alpha.1", "1.0.0-alpha.beta",
-                         "1.0.0-beta",       "1.0.0-beta.2",  "1.0.0-beta.11",
-                         "1.0.0-rc.1",       "1.0.0",         "1.0.1",
-                         "1.1.0",            "2.0.0"};
+  const char* chain[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                         "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                         "1.0.0-rc.1",  "1.0.0",         "1.0.1",
+                         "1.1.0",       "2.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
     const auto a = parse_semver(chain[i]);
     const auto b = parse_semver(chain[i + 1]);

@@ -108,8 +108,8 @@ TEST(MainWindow, RelativeTextIsBuiltInContent) {
 }
 
 TEST(MainWindow, AddressWrittenAsUrlThatDoesNotParseIsFatal) {
-  for (const char* bad : {"https://exa mple.com/", "https://", "http://host:99999/",
-                          "https://[::1/"}) {
+  for (const char* bad :
+       {"https://exa mple.com/", "https://", "http://host:99999/", "https://[::1/"}) {
     try {
       (void)make_main_window(bad);
       ADD_FAILURE() << bad << " was accepted";

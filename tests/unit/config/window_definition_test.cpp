@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace sash {
 namespace {
@@ -33,8 +32,8 @@ TEST(WindowDefinition, EmptyObjectTakesEveryDefault) {
   EXPECT_EQ(d.width, 800);
   EXPECT_EQ(d.height, 600);
   EXPECT_EQ(d.title, "Sash App");
-  EXPECT_TRUE(d.drag_drop_enabled && d.resizable && d.maximizable && d.minimizable &&
-              d.closable && d.focus && d.focusable && d.visible && d.decorations && d.shadow &&
+  EXPECT_TRUE(d.drag_drop_enabled && d.resizable && d.maximizable && d.minimizable && d.closable &&
+              d.focus && d.focusable && d.visible && d.decorations && d.shadow &&
               d.allow_link_preview && d.general_autofill_enabled);
   EXPECT_FALSE(d.center || d.fullscreen || d.transparent || d.maximized || d.always_on_bottom ||
                d.always_on_top || d.visible_on_all_workspaces || d.content_protected ||
@@ -44,8 +43,8 @@ TEST(WindowDefinition, EmptyObjectTakesEveryDefault) {
   EXPECT_EQ(d.title_bar_style, TitleBarStyle::Visible);
   EXPECT_EQ(d.scroll_bar_style, ScrollBarStyle::Default);
   EXPECT_FALSE(d.min_width || d.min_height || d.max_width || d.max_height || d.x || d.y ||
-               d.theme || d.prevent_overflow || d.background_color || d.devtools ||
-               d.proxy_url || d.window_effects || d.data_store_identifier || d.user_agent);
+               d.theme || d.prevent_overflow || d.background_color || d.devtools || d.proxy_url ||
+               d.window_effects || d.data_store_identifier || d.user_agent);
   EXPECT_EQ(d, WindowDefinition{});
 }
 
@@ -186,15 +185,67 @@ TEST(WindowDefinition, KeysFollowDeclarationOrder) {
 TEST(WindowDefinition, ArrayFormFollowsDeclarationOrder) {
   // Field values of the table, in order, giving every field a non-default value.
   json array = json::array(
-      {"w2", false, "https://example.com/", "UA", false, true, 1, 2, 300, 200, 100, 50, 400,
-       350, json::array({5, 6}), false, false, false, false, "T", true, false, false, true,
-       true, false, false, true, false, true, true, true, "cls", "DARK", "overlay",
-       json{{"x", 7}, {"y", 8}}, true, true, "tab", "--arg", false,
-       json{{"effects", {"blur"}}, {"state", "active"}, {"radius", 4}, {"color", "#fff"}}, true,
-       "main", "http://proxy:8080/", true, true, true, true, json::array({1, 2, 3}),
-       "throttle", true, false, true, "/data",
-       json::array({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), "fluentOverlay", "act",
-       "created", "scene", false});
+      {"w2",
+       false,
+       "https://example.com/",
+       "UA",
+       false,
+       true,
+       1,
+       2,
+       300,
+       200,
+       100,
+       50,
+       400,
+       350,
+       json::array({5, 6}),
+       false,
+       false,
+       false,
+       false,
+       "T",
+       true,
+       false,
+       false,
+       true,
+       true,
+       false,
+       false,
+       true,
+       false,
+       true,
+       true,
+       true,
+       "cls",
+       "DARK",
+       "overlay",
+       json{{"x", 7}, {"y", 8}},
+       true,
+       true,
+       "tab",
+       "--arg",
+       false,
+       json{{"effects", {"blur"}}, {"state", "active"}, {"radius", 4}, {"color", "#fff"}},
+       true,
+       "main",
+       "http://proxy:8080/",
+       true,
+       true,
+       true,
+       true,
+       json::array({1, 2, 3}),
+       "throttle",
+       true,
+       false,
+       true,
+       "/data",
+       json::array({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}),
+       "fluentOverlay",
+       "act",
+       "created",
+       "scene",
+       false});
   ASSERT_EQ(array.size(), kWindowDefinitionFieldCount);
   const WindowDefinition d = parse_ok(array.dump());
   EXPECT_EQ(d.label, "w2");
@@ -278,10 +329,12 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{R"({"disable_input_accessory_view":true,"disable-input-accessory-view":true})",
                 "duplicate field `disableInputAccessoryView`"},
         Failure{R"({"width":1,"width":2})", R"(duplicate key "width")"},
-        Failure{R"({"widht":1})", "unknown field `widht`, expected one of `label`, `create`, "
-                                  "`url`, `userAgent`, `user-agent`, `dragDropEnabled`"},
-        Failure{R"({"widht":1})", "`disableInputAccessoryView`, `disable-input-accessory-view`, "
-                                  "`disable_input_accessory_view`"},
+        Failure{R"({"widht":1})",
+                "unknown field `widht`, expected one of `label`, `create`, "
+                "`url`, `userAgent`, `user-agent`, `dragDropEnabled`"},
+        Failure{R"({"widht":1})",
+                "`disableInputAccessoryView`, `disable-input-accessory-view`, "
+                "`disable_input_accessory_view`"},
         Failure{R"({"min_width":1})", "unknown field `min_width`"},
         Failure{R"({"Label":"x"})", "unknown field `Label`"},
         Failure{json(std::vector<int>(62, 0)).dump(),
@@ -324,8 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{R"({"proxyUrl":"http://pro xy/"})", "invalid value for `proxyUrl`"},
         Failure{R"({"proxyUrl":"not a url"})",
                 "invalid value for `proxyUrl`: \"not a url\" is not an absolute URL", true},
-        Failure{R"([1])", "invalid type for `label` (element 0): expected a string, found an "
-                          "integer",
+        Failure{R"([1])",
+                "invalid type for `label` (element 0): expected a string, found an "
+                "integer",
                 true},
         Failure{R"(["a", true, "u", null, null])",
                 "invalid type for `dragDropEnabled` (element 4): expected a boolean, found null",
@@ -365,10 +419,11 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         Failure{R"({"backgroundColor":{"red":1,"green":2,"blue":3,"alpha":300}})",
                 "`backgroundColor`.alpha"},
-        Failure{R"({"backgroundColor":true})", "invalid type for `backgroundColor`: expected a "
-                                               "colour"},
-        Failure{R"({"preventOverflow":{"width":1}})",
-                "missing field `height` in `preventOverflow`", true},
+        Failure{R"({"backgroundColor":true})",
+                "invalid type for `backgroundColor`: expected a "
+                "colour"},
+        Failure{R"({"preventOverflow":{"width":1}})", "missing field `height` in `preventOverflow`",
+                true},
         Failure{R"({"preventOverflow":{"width":-1,"height":1}})",
                 "expected an unsigned integer, found -1"},
         Failure{R"({"preventOverflow":{"width":1.5,"height":1}})",
@@ -502,18 +557,17 @@ TEST_P(WindowAddresses, AreClassified) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WindowAddresses,
-    ::testing::Values(
-        AddressCase{"https://kwondorit.brontile.com/", 0, "https://kwondorit.brontile.com/"},
-        AddressCase{"HTTPS://Example.com", 0, "https://example.com/"},
-        AddressCase{"http://127.0.0.1:8080/x", 0, "http://127.0.0.1:8080/x"},
-        AddressCase{"sash://localhost/index.html", 1, "sash://localhost/index.html"},
-        AddressCase{"about:blank", 1, "about:blank"},
-        AddressCase{"file:///tmp/x.html", 1, "file:///tmp/x.html"},
-        AddressCase{"index.html", 2, "index.html"},
-        AddressCase{"sub/page.html?x=1", 2, "sub/page.html?x=1"},
-        AddressCase{"/abs/page.html", 2, "/abs/page.html"},
-        AddressCase{"", 2, ""},
-        AddressCase{"https://exa mple.com/", 2, "https://exa mple.com/"}));
+    ::testing::Values(AddressCase{"https://kwondorit.brontile.com/", 0,
+                                  "https://kwondorit.brontile.com/"},
+                      AddressCase{"HTTPS://Example.com", 0, "https://example.com/"},
+                      AddressCase{"http://127.0.0.1:8080/x", 0, "http://127.0.0.1:8080/x"},
+                      AddressCase{"sash://localhost/index.html", 1, "sash://localhost/index.html"},
+                      AddressCase{"about:blank", 1, "about:blank"},
+                      AddressCase{"file:///tmp/x.html", 1, "file:///tmp/x.html"},
+                      AddressCase{"index.html", 2, "index.html"},
+                      AddressCase{"sub/page.html?x=1", 2, "sub/page.html?x=1"},
+                      AddressCase{"/abs/page.html", 2, "/abs/page.html"}, AddressCase{"", 2, ""},
+                      AddressCase{"https://exa mple.com/", 2, "https://exa mple.com/"}));
 
 }  // namespace
 }  // namespace sash
