@@ -62,8 +62,12 @@ TEST_P(ServerPages, AnswersWithStatusTypeBodyAndOpenCors) {
   auto response = http_request(server->port(), ClientRequest{c.method, c.target, {}, {}});
   ASSERT_TRUE(response.ok()) << response.error();
   EXPECT_EQ(response->status, c.status);
-  if (c.content_type != nullptr) EXPECT_EQ(response->header("content-type"), c.content_type);
-  if (c.body != nullptr) EXPECT_EQ(response->body, c.body);
+  if (c.content_type != nullptr) {
+    EXPECT_EQ(response->header("content-type"), c.content_type);
+  }
+  if (c.body != nullptr) {
+    EXPECT_EQ(response->body, c.body);
+  }
   EXPECT_EQ(response->header("access-control-allow-origin"), "*");
   EXPECT_EQ(response->header("connection"), "close");
 }
@@ -80,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"post_to_page", "POST", "/page.html", 405, nullptr, nullptr},
         PageCase{"get_report", "GET", "/report", 405, nullptr, nullptr},
         PageCase{"preflight", "OPTIONS", "/report", 204, nullptr, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Server, HeadNamesTheLengthOfTheBodyItLeavesOut) {
   auto server = start_server();
@@ -273,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequestCase{"huge_head",
                        "GET /ok HTTP/1.1\r\nX-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n",
                        431}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Client, ReportsARefusedConnection) {
   // A port that was just free and has no listener.
@@ -380,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LauncherExit,
                                            ExitCase{"term", "kill -TERM $$", false, 0, SIGTERM},
                                            ExitCase{"kill", "kill -KILL $$", false, 0, SIGKILL},
                                            ExitCase{"abort", "kill -ABRT $$", false, 0, SIGABRT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Launcher, CapturesBothStreamsSeparatelyEvenWhenLarge) {
   // 300 KB on each stream: more than a pipe holds, so a reader that waits for the exit first
@@ -435,13 +439,16 @@ TEST(Launcher, BackgroundChildDoesNotHoldTheWaitAndIsStopped) {
   const std::string out = (*process)->stdout_text();
   ASSERT_FALSE(out.empty());
   const std::string stat_path = "/proc/" + out.substr(0, out.find('\n')) + "/stat";
-  std::ifstream stat(stat_path);
-  if (stat) {
-    // Still listed only as a zombie waiting for init to reap it.
-    std::string pid, command, state;
-    stat >> pid >> command >> state;
-    EXPECT_EQ(state, "Z") << stat_path;
+  // The kill is asynchronous: allow the child a moment to become a zombie (or vanish).
+  std::string state;
+  for (int i = 0; i < 100; ++i) {
+    state.clear();
+    std::ifstream stat(stat_path);
+    std::string pid, command;
+    if (!(stat >> pid >> command >> state) || state == "Z") break;
+    std::this_thread::sleep_for(50ms);
   }
+  EXPECT_TRUE(state.empty() || state == "Z") << stat_path << " is in state " << state;
 }
 
 TEST(Launcher, WaitForOutputSeesTextWhileTheProgramRuns) {
@@ -470,7 +477,9 @@ struct StartFailureCase {
 class LauncherStartFailure : public ::testing::TestWithParam<StartFailureCase> {};
 
 TEST_P(LauncherStartFailure, IsAnErrorWithTheReason) {
-  auto process = ShellProcess::start(GetParam().program, LaunchOptions{.on_display = false});
+  LaunchOptions options;
+  options.on_display = false;
+  auto process = ShellProcess::start(GetParam().program, options);
   ASSERT_FALSE(process.ok());
   EXPECT_NE(process.error().find(GetParam().reason), std::string::npos) << process.error();
   EXPECT_NE(process.error().find(GetParam().program), std::string::npos) << process.error();
@@ -480,9 +489,22 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LauncherStartFailure,
     ::testing::Values(
         StartFailureCase{"missing", "/nonexistent/sash_e2e_app", "No such file"},
-        StartFailureCase{"not_executable", "/etc/hostname", "Permission denied"},
         StartFailureCase{"directory", "/tmp", "Permission denied"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Launcher, AFileWithoutExecutePermissionIsAnError) {
+  auto dir = TempDir::create();
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  const auto file = dir->path() / "script.sh";
+  std::ofstream(file) << "#!/bin/sh\nexit 0\n";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  LaunchOptions options;
+  options.on_display = false;
+  auto process = ShellProcess::start(file, options);
+  ASSERT_FALSE(process.ok());
+  EXPECT_NE(process.error().find("Permission denied"), std::string::npos) << process.error();
+}
 
 TEST(Launcher, EachRunGetsAFreshPrivateHomeRemovedAfterwards) {
   const std::string print = "printf '%s\\n%s\\n%s\\n' \"$HOME\" \"$XDG_DATA_HOME\" \"$XDG_RUNTIME_DIR\"";
@@ -681,9 +703,11 @@ TEST_P(X11Keys, ArriveAtTheFocusedWindowWithModifiers) {
 INSTANTIATE_TEST_SUITE_P(Table, X11Keys,
                          ::testing::Values(KeyCase{"w", "w", 0},
                                            KeyCase{"ctrl+w", "w", kControlMask},
-                                           KeyCase{"ctrl+shift+z", "z", kControlMask | kShiftMask},
+                                           KeyCase{"ctrl+shift+z", "Z", kControlMask | kShiftMask},
                                            KeyCase{"F11", "F11", 0},
-                                           KeyCase{"ctrl++", "plus", kControlMask}));
+                                           // Shifted symbols bring Shift along.
+                                           KeyCase{"ctrl++", "plus", kControlMask | kShiftMask},
+                                           KeyCase{"W", "W", kShiftMask}));
 
 TEST_F(X11Helpers, ClickArrivesAtThePositionInsideTheWindow) {
   ASSERT_TRUE(session_->click(window_, 10, 20).ok());

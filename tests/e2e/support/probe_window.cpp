@@ -26,8 +26,12 @@ struct ProbeWindow::Impl {
     ProbeEvent probe;
     switch (event.type) {
       case KeyPress: {
+        KeySym sym = NoSymbol;
+        char text[16];
+        // Applies Shift and Lock, as a toolkit would.
+        XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
+        if (IsModifierKey(sym)) return std::nullopt;
         probe.kind = ProbeEvent::Kind::key_press;
-        const KeySym sym = XLookupKeysym(&event.xkey, 0);
         const char* name = XKeysymToString(sym);
         probe.key = name != nullptr ? name : "";
         probe.modifiers = event.xkey.state;

@@ -1,10 +1,12 @@
 #include "e2e/support/x11_session.hpp"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "e2e/support/virtual_display.hpp"
@@ -344,8 +346,17 @@ Result<void> X11Session::key(WindowId id, std::string_view combination_text) {
     if (code == 0) return make_error("no key code for " + name);
     modifiers.push_back(code);
   }
-  const KeyCode main = XKeysymToKeycode(impl_->display, XStringToKeysym(combination->key.c_str()));
+  const KeySym main_sym = XStringToKeysym(combination->key.c_str());
+  const KeyCode main = XKeysymToKeycode(impl_->display, main_sym);
   if (main == 0) return make_error("no key code for " + combination->key);
+  // A symbol on the shifted level of its key ("plus", "W") needs Shift held as well.
+  if (XkbKeycodeToKeysym(impl_->display, main, 0, 0) != main_sym &&
+      XkbKeycodeToKeysym(impl_->display, main, 0, 1) == main_sym) {
+    const KeyCode shift = XKeysymToKeycode(impl_->display, XStringToKeysym("Shift_L"));
+    if (std::find(modifiers.begin(), modifiers.end(), shift) == modifiers.end()) {
+      modifiers.push_back(shift);
+    }
+  }
   const std::string error = detail::x_checked(impl_->display, [&] {
     for (const KeyCode code : modifiers) XTestFakeKeyEvent(impl_->display, code, True, CurrentTime);
     XTestFakeKeyEvent(impl_->display, main, True, CurrentTime);
