@@ -16,12 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "context/command_catalog.hpp"
 
 namespace sash {
 
 inline constexpr std::string_view kChannelArgumentPrefix = "__CHANNEL__:";
-inline constexpr std::string_view kChannelModule = "__SASH_CHANNEL__";
-inline constexpr std::string_view kChannelFetchKey = "plugin:__SASH_CHANNEL__|fetch";
 inline constexpr std::string_view kChannelIdHeader = "Sash-Channel-Id";
 // Larger messages travel as raw bodies over the "ipc" scheme instead of inside evaluated script.
 inline constexpr std::size_t kMaxInlineJsonBytes = 8191;
