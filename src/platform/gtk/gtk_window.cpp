@@ -246,8 +246,19 @@ void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
       new Gone{&self->platform_, self->id_}, nullptr);
 }
 
-gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEvent* event, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
+  // Without a window manager nothing enforces the size hints: a window made smaller than its
+  // minimum is enlarged at once, keeping its top-left corner.
+  if (self->min_size_) {
+    const int min_width = to_int(self->min_size_->width);
+    const int min_height = to_int(self->min_size_->height) + self->bar_height();
+    const int width = event->configure.width;
+    const int height = event->configure.height;
+    if (width < min_width || height < min_height) {
+      gtk_window_resize(self->window_, std::max(width, min_width), std::max(height, min_height));
+    }
+  }
   int x = 0;
   int y = 0;
   gtk_window_get_position(self->window_, &x, &y);
