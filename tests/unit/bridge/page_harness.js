@@ -1,7 +1,7 @@
 'use strict';
 // Runs the rendered page scripts in node with a stand-in window, drives them the way a page
 // and the shell would, and prints what it saw as one JSON report for the C++ test to check.
-// Input (argv[2]): { scripts: [text...], answers: [{ script, callback, error }] }.
+// Input (argv[2]): { scripts: [text...], answers: [{ script, callback, error }], coreScript }.
 
 const fs = require('fs');
 const vm = require('vm');
@@ -280,6 +280,25 @@ async function main() {
     5, 6,
   ]);
   report.steps.dispatch = seen;
+
+  // A fresh document where the core script runs before any transport exists.
+  const sent = [];
+  const internalsOnly = { plugins: {} };
+  const sandbox = { console, setInterval, clearInterval, crypto, Promise, Map, Uint32Array };
+  sandbox.window = sandbox;
+  sandbox.__SASH_INTERNALS__ = internalsOnly;
+  vm.createContext(sandbox);
+  vm.runInContext(input.coreScript, sandbox);
+  internalsOnly.invoke('first');
+  internalsOnly.invoke('second');
+  const sentBeforeIpc = sent.length;
+  await settleTasks();
+  internalsOnly.ipc = (message) => sent.push(message.cmd);
+  internalsOnly.invoke('third');
+  const sentRightAway = sent.slice();
+  await new Promise((resolve) => setTimeout(resolve, 120));
+  internalsOnly.invoke('fourth');
+  report.steps.queue = { sentBeforeIpc, sentRightAway, sent };
 }
 
 main().then(

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "webview/ipc_codec.hpp"
@@ -59,6 +60,13 @@ class PageRuntime : public testing::Test {
                                   {"callback", 111},
                                   {"error", 222}});
     }
+
+    std::ostringstream core_template;
+    core_template << std::ifstream(std::string(SASH_PAGE_SCRIPTS_DIR) + "/core.js").rdbuf();
+    auto core =
+        render_template(core_template.str(), {{"os_name", "linux"}, {"protocol_scheme", "http"}});
+    if (!core.ok()) return;
+    input["coreScript"] = *core;
 
     const auto dir = std::filesystem::temp_directory_path();
     const auto input_path = dir / ("sash-page-harness-" + std::to_string(getpid()) + ".json");
@@ -248,6 +256,14 @@ TEST_F(PageRuntime, EventListenersUnregisterAndDispatch) {
             json({{"hadHandler", true}, {"hasHandler", false}, {"entryKept", true}}));
   EXPECT_EQ(step("dispatch"),
             json::array({{{"event", "sash://focus"}, {"payload", nullptr}, {"id", 5}}}));
+}
+
+TEST_F(PageRuntime, CallsBeforeTheTransportWaitInOrder) {
+  const json& queue = step("queue");
+  EXPECT_EQ(queue["sentBeforeIpc"], 0);
+  // A call made while older ones still wait does not overtake them.
+  EXPECT_EQ(queue["sentRightAway"], json::array());
+  EXPECT_EQ(queue["sent"], json({"first", "second", "third", "fourth"}));
 }
 
 }  // namespace
