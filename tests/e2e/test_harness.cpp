@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -108,13 +109,13 @@ TEST(Server, PageHeadersAreSent) {
 TEST(Server, PreflightAllowsPostAndTheAskedHeaders) {
   auto server = start_server();
   ASSERT_TRUE(server);
-  auto response = http_request(server->port(),
-                               {"OPTIONS",
-                                "/report",
-                                {{"Origin", "sash://localhost"},
-                                 {"Access-Control-Request-Method", "POST"},
-                                 {"Access-Control-Request-Headers", "content-type,x-test"}},
-                                {}});
+  auto response =
+      http_request(server->port(), {"OPTIONS",
+                                    "/report",
+                                    {{"Origin", "sash://localhost"},
+                                     {"Access-Control-Request-Method", "POST"},
+                                     {"Access-Control-Request-Headers", "content-type,x-test"}},
+                                    {}});
   ASSERT_TRUE(response.ok()) << response.error();
   EXPECT_EQ(response->status, 204);
   EXPECT_NE(response->header("access-control-allow-methods").find("POST"), std::string::npos);
@@ -126,11 +127,12 @@ TEST(Server, ReportRoundTripKeepsBodyOriginAndTopic) {
   auto server = start_server();
   ASSERT_TRUE(server);
   const std::string body = R"({"width":1280,"title":"퀀도릿"})";
-  auto posted = http_request(server->port(), {"POST",
-                                              "/report/size",
-                                              {{"Origin", "sash://localhost"},
-                                               {"Content-Type", "text/plain;charset=UTF-8"}},
-                                              body});
+  auto posted =
+      http_request(server->port(),
+                   {"POST",
+                    "/report/size",
+                    {{"Origin", "sash://localhost"}, {"Content-Type", "text/plain;charset=UTF-8"}},
+                    body});
   ASSERT_TRUE(posted.ok()) << posted.error();
   EXPECT_EQ(posted->status, 204);
 
@@ -214,8 +216,8 @@ TEST(Server, HandlerSeesMethodHeadersAndBody) {
   ASSERT_TRUE(server);
   server->add_handler("/echo", [](const HttpRequest& request) {
     HttpResponse response;
-    response.body = request.method + "|" + request.query + "|" + request.header("X-Probe") + "|" +
-                    request.body;
+    response.body =
+        request.method + "|" + request.query + "|" + request.header("X-Probe") + "|" + request.body;
     return response;
   });
   auto response =
@@ -272,8 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "POST /report HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0"
                        "\r\n\r\n",
                        501},
-        BadRequestCase{"huge_body",
-                       "POST /report HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n", 413},
+        BadRequestCase{"huge_body", "POST /report HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n",
+                       413},
         BadRequestCase{"huge_head",
                        "GET /ok HTTP/1.1\r\nX-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n",
                        431}),
@@ -452,8 +454,7 @@ TEST(Launcher, BackgroundChildDoesNotHoldTheWaitAndIsStopped) {
 }
 
 TEST(Launcher, WaitForOutputSeesTextWhileTheProgramRuns) {
-  auto process =
-      ShellProcess::start("/bin/sh", shell_command("echo ready >&2; exec sleep 60"));
+  auto process = ShellProcess::start("/bin/sh", shell_command("echo ready >&2; exec sleep 60"));
   ASSERT_TRUE(process.ok()) << process.error();
   EXPECT_TRUE((*process)->wait_for_output(Stream::err, "ready", 10s));
   EXPECT_FALSE((*process)->wait_for_output(Stream::out, "ready", 50ms));
@@ -487,9 +488,8 @@ TEST_P(LauncherStartFailure, IsAnErrorWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LauncherStartFailure,
-    ::testing::Values(
-        StartFailureCase{"missing", "/nonexistent/sash_e2e_app", "No such file"},
-        StartFailureCase{"directory", "/tmp", "Permission denied"}),
+    ::testing::Values(StartFailureCase{"missing", "/nonexistent/sash_e2e_app", "No such file"},
+                      StartFailureCase{"directory", "/tmp", "Permission denied"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Launcher, AFileWithoutExecutePermissionIsAnError) {
@@ -497,8 +497,8 @@ TEST(Launcher, AFileWithoutExecutePermissionIsAnError) {
   ASSERT_TRUE(dir.ok()) << dir.error();
   const auto file = dir->path() / "script.sh";
   std::ofstream(file) << "#!/bin/sh\nexit 0\n";
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   LaunchOptions options;
   options.on_display = false;
   auto process = ShellProcess::start(file, options);
@@ -507,7 +507,8 @@ TEST(Launcher, AFileWithoutExecutePermissionIsAnError) {
 }
 
 TEST(Launcher, EachRunGetsAFreshPrivateHomeRemovedAfterwards) {
-  const std::string print = "printf '%s\\n%s\\n%s\\n' \"$HOME\" \"$XDG_DATA_HOME\" \"$XDG_RUNTIME_DIR\"";
+  const std::string print =
+      "printf '%s\\n%s\\n%s\\n' \"$HOME\" \"$XDG_DATA_HOME\" \"$XDG_RUNTIME_DIR\"";
   std::filesystem::path first_home;
   {
     auto first = ShellProcess::start("/bin/sh", shell_command(print));
@@ -750,18 +751,14 @@ TEST_P(KeyCombinations, ParseIntoModifiersAndKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyCombinations,
-    ::testing::Values(ComboCase{"w", true, {}, "w"},
-                      ComboCase{"Ctrl+W", true, {"Control_L"}, "W"},
+    ::testing::Values(ComboCase{"w", true, {}, "w"}, ComboCase{"Ctrl+W", true, {"Control_L"}, "W"},
                       ComboCase{"control+shift+z", true, {"Control_L", "Shift_L"}, "z"},
                       ComboCase{"alt+super+F4", true, {"Alt_L", "Super_L"}, "F4"},
                       ComboCase{"+", true, {}, "plus"},
                       ComboCase{"ctrl++", true, {"Control_L"}, "plus"},
-                      ComboCase{"ctrl+", false, {}, ""},
-                      ComboCase{"+w", false, {}, ""},
-                      ComboCase{"ctrl++w", false, {}, ""},
-                      ComboCase{"hyper+w", false, {}, ""},
-                      ComboCase{"ctrl+nosuchkey", false, {}, ""},
-                      ComboCase{"", false, {}, ""}));
+                      ComboCase{"ctrl+", false, {}, ""}, ComboCase{"+w", false, {}, ""},
+                      ComboCase{"ctrl++w", false, {}, ""}, ComboCase{"hyper+w", false, {}, ""},
+                      ComboCase{"ctrl+nosuchkey", false, {}, ""}, ComboCase{"", false, {}, ""}));
 
 }  // namespace
 }  // namespace sash::e2e

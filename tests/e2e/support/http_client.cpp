@@ -112,7 +112,8 @@ Result<ClientResponse> parse_response(std::string_view raw, bool head_only) {
     const std::string_view field = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 2);
     const std::size_t colon = field.find(':');
-    if (colon == std::string_view::npos) return make_error("bad header line: " + std::string(field));
+    if (colon == std::string_view::npos)
+      return make_error("bad header line: " + std::string(field));
     auto [it, inserted] =
         response.headers.try_emplace(lower(field.substr(0, colon)), trim(field.substr(colon + 1)));
     if (!inserted) it->second.append(", ").append(trim(field.substr(colon + 1)));

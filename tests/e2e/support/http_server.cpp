@@ -92,8 +92,8 @@ ParseOutcome read_request(int fd, int wake_fd) {
   request.path = request.target.substr(0, q);
   if (q != std::string::npos) request.query = request.target.substr(q + 1);
 
-  std::string_view rest = line_end == std::string_view::npos ? std::string_view{}
-                                                             : head.substr(line_end + 2);
+  std::string_view rest =
+      line_end == std::string_view::npos ? std::string_view{} : head.substr(line_end + 2);
   while (!rest.empty()) {
     const std::size_t end = rest.find("\r\n");
     const std::string_view field = rest.substr(0, end);
@@ -141,16 +141,26 @@ std::optional<nlohmann::json> Report::json() const {
 
 std::string_view reason_phrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Content Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Content Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    default:
+      return "Status";
   }
 }
 
@@ -234,7 +244,8 @@ std::string HttpServer::url(std::string_view path) const { return origin() + std
 void HttpServer::add_page(std::string path, std::string content_type, std::string body,
                           HeaderMap extra_headers) {
   std::lock_guard lock(mutex_);
-  pages_[std::move(path)] = Page{std::move(content_type), std::move(body), std::move(extra_headers)};
+  pages_[std::move(path)] =
+      Page{std::move(content_type), std::move(body), std::move(extra_headers)};
 }
 
 void HttpServer::add_handler(std::string path, Handler handler) {
@@ -399,8 +410,8 @@ bool HttpServer::wait_for_requests(std::string_view path, std::size_t count,
                                    std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] {
-    return static_cast<std::size_t>(std::count_if(requests_.begin(), requests_.end(), [&](
-                                                      const auto& r) { return r.path == path; })) >=
+    return static_cast<std::size_t>(std::count_if(requests_.begin(), requests_.end(),
+                                                  [&](const auto& r) { return r.path == path; })) >=
            count;
   });
 }

@@ -9,7 +9,9 @@ std::string report_script(std::string_view report_url, bool capture_errors) {
   const std::string url = nlohmann::json(std::string(report_url)).dump();
   std::string script =
       "(function () {\n"
-      "  var url = " + url + ";\n"
+      "  var url = " +
+      url +
+      ";\n"
       "  window.e2eReport = function (value, topic) {\n"
       "    var target = topic ? url + '/' + encodeURIComponent(topic) : url;\n"
       "    var body;\n"
@@ -42,12 +44,23 @@ std::string html_escape(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -15,10 +15,10 @@ namespace sash::e2e {
 struct ProbeEvent {
   enum class Kind { key_press, button_press, delete_request, configure };
   Kind kind{};
-  std::string key;           // key_press: keysym name (modifier keys are not reported)
-  unsigned modifiers = 0;    // key_press/button_press: X state mask (ShiftMask 1, ControlMask 4)
-  unsigned button = 0;       // button_press
-  int x = 0, y = 0;          // button_press: inside the window
+  std::string key;         // key_press: keysym name (modifier keys are not reported)
+  unsigned modifiers = 0;  // key_press/button_press: X state mask (ShiftMask 1, ControlMask 4)
+  unsigned button = 0;     // button_press
+  int x = 0, y = 0;        // button_press: inside the window
   unsigned width = 0, height = 0;  // configure
 };
 

@@ -75,7 +75,8 @@ std::string ExitStatus::describe() const {
     text += "exit " + std::to_string(code);
   } else {
     text += "killed by signal " + std::to_string(signal);
-    if (const char* name = ::strsignal(signal); name != nullptr) text += std::string(" (") + name + ")";
+    if (const char* name = ::strsignal(signal); name != nullptr)
+      text += std::string(" (") + name + ")";
   }
   if (timed_out) text += ")";
   return text;
@@ -186,8 +187,8 @@ Result<std::unique_ptr<ShellProcess>> ShellProcess::start(const std::filesystem:
     return make_error("cannot run " + program_text + ": " + std::strerror(child_errno));
   }
   const int pidfd = detail::open_pidfd(pid);
-  return std::unique_ptr<ShellProcess>(new ShellProcess(pid, pidfd, out->read, err->read, wake,
-                                                        std::move(own_home), home));
+  return std::unique_ptr<ShellProcess>(
+      new ShellProcess(pid, pidfd, out->read, err->read, wake, std::move(own_home), home));
 }
 
 ShellProcess::ShellProcess(pid_t pid, int pidfd, int out_fd, int err_fd, int wake_fd,
@@ -311,9 +312,8 @@ bool ShellProcess::wait_for_output(Stream stream, std::string_view needle,
                                    std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   const std::string& text = stream == Stream::out ? out_ : err_;
-  output_changed_.wait_for(lock, timeout, [&] {
-    return output_closed_ || text.find(needle) != std::string::npos;
-  });
+  output_changed_.wait_for(
+      lock, timeout, [&] { return output_closed_ || text.find(needle) != std::string::npos; });
   return text.find(needle) != std::string::npos;
 }
 

@@ -22,9 +22,9 @@
 namespace sash::e2e {
 
 struct LaunchOptions {
-  std::vector<std::string> args;             // after the program name
-  std::map<std::string, std::string> env;    // set on top of the inherited environment
-  std::vector<std::string> unset_env;        // removed from the inherited environment
+  std::vector<std::string> args;           // after the program name
+  std::map<std::string, std::string> env;  // set on top of the inherited environment
+  std::vector<std::string> unset_env;      // removed from the inherited environment
   // HOME and the XDG folders go under this folder. When empty, a fresh folder is made and
   // removed with the process, so website data never leaks between tests. Pass the same folder
   // to two runs to check what persists.
@@ -49,7 +49,8 @@ enum class Stream { out, err };
 class ShellProcess {
  public:
   // Starts the program. Fails (with the reason) when it cannot be executed, or when the display
-  // cannot be started.
+  // cannot be started. The program is killed if the calling thread ends first (so a killed test
+  // leaves nothing behind): start it from the test's own thread.
   static Result<std::unique_ptr<ShellProcess>> start(const std::filesystem::path& program,
                                                      LaunchOptions options = {});
 

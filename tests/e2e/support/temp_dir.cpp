@@ -25,8 +25,7 @@ Result<TempDir> TempDir::create(std::string_view prefix) {
   return TempDir(std::filesystem::path(buffer.data()));
 }
 
-TempDir::TempDir(TempDir&& other) noexcept
-    : path_(std::move(other.path_)), keep_(other.keep_) {
+TempDir::TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)), keep_(other.keep_) {
   other.path_.clear();
 }
 

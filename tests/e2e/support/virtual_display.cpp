@@ -65,10 +65,9 @@ Result<VirtualDisplay*> VirtualDisplay::launch() {
   if (::pipe2(fds, O_CLOEXEC) != 0) return make_error(std::string("pipe: ") + std::strerror(errno));
   const std::string write_fd = std::to_string(fds[1]);
   const std::string log = log_path();
-  const std::string screen =
-      std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-  const char* argv[] = {"Xvfb",    "-displayfd", write_fd.c_str(), "-screen", "0",
-                        screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
+  const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+  const char* argv[] = {"Xvfb",      "-displayfd", write_fd.c_str(), "-screen", "0", screen.c_str(),
+                        "-nolisten", "tcp",        "-noreset",       nullptr};
 
   const pid_t pid = ::fork();
   if (pid < 0) {

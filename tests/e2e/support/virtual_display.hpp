@@ -3,8 +3,9 @@
 // and stopped when the process ends. The harness starts Xvfb itself (rather than xvfb-run) so
 // that it knows the display name and can talk X11 to the same server as the shell.
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 #include "base/result.hpp"
 
@@ -30,7 +31,8 @@ class VirtualDisplay {
   [[nodiscard]] bool owned() const { return server_pid_ > 0; }
 
  private:
-  VirtualDisplay(std::string name, pid_t server_pid) : name_(std::move(name)), server_pid_(server_pid) {}
+  VirtualDisplay(std::string name, pid_t server_pid)
+      : name_(std::move(name)), server_pid_(server_pid) {}
   static Result<VirtualDisplay*> launch();
 
   std::string name_;

@@ -204,8 +204,8 @@ Result<WindowId> X11Session::find_window(std::string_view title,
       if (auto name = window_title(id)) seen += (seen.empty() ? "\"" : ", \"") + *name + "\"";
     }
     return make_error("no mapped window titled \"" + std::string(title) + "\" appeared within " +
-                      std::to_string(timeout.count()) + " ms (titled windows: " +
-                      (seen.empty() ? "none" : seen) + ")");
+                      std::to_string(timeout.count()) +
+                      " ms (titled windows: " + (seen.empty() ? "none" : seen) + ")");
   }
   return *found;
 }
@@ -271,7 +271,8 @@ Result<SizeHints> X11Session::size_hints(WindowId id) {
 }
 
 bool X11Session::wait_until_gone(WindowId id, std::chrono::milliseconds timeout) {
-  return detail::x_wait_until(impl_->display, [&] { return !is_viewable(id); }, timeout);
+  return detail::x_wait_until(
+      impl_->display, [&] { return !is_viewable(id); }, timeout);
 }
 
 Result<void> X11Session::request_close(WindowId id) {
@@ -296,8 +297,8 @@ Result<void> X11Session::request_close(WindowId id) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = static_cast<long>(impl_->wm_delete_window);
   event.xclient.data.l[1] = CurrentTime;
-  error = detail::x_checked(impl_->display,
-                            [&] { XSendEvent(impl_->display, window, False, NoEventMask, &event); });
+  error = detail::x_checked(
+      impl_->display, [&] { XSendEvent(impl_->display, window, False, NoEventMask, &event); });
   if (!error.empty()) return make_error(error);
   return {};
 }
@@ -378,8 +379,8 @@ Result<void> X11Session::click(WindowId id, int x, int y, unsigned button) {
                       " lies outside the window");
   }
   const std::string error = detail::x_checked(impl_->display, [&] {
-    XTestFakeMotionEvent(impl_->display, DefaultScreen(impl_->display), where->x + x,
-                         where->y + y, CurrentTime);
+    XTestFakeMotionEvent(impl_->display, DefaultScreen(impl_->display), where->x + x, where->y + y,
+                         CurrentTime);
     XTestFakeButtonEvent(impl_->display, button, True, CurrentTime);
     XTestFakeButtonEvent(impl_->display, button, False, CurrentTime);
   });
