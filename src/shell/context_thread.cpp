@@ -22,6 +22,9 @@ struct Job {
 
 void* run_job(void* data) {
   auto* job = static_cast<Job*>(data);
+  // Named from inside, so the name is in place before any work; the system keeps 15 bytes.
+  const std::string os_name(kContextThreadName.substr(0, 15));
+  pthread_setname_np(pthread_self(), os_name.c_str());
   set_current_thread_name(std::string(kContextThreadName));
   try {
     job->result.emplace((*job->make)());
@@ -54,9 +57,6 @@ AppContext create_context_on_thread(const std::function<AppContext()>& make) {
   if (rc == 0) rc = pthread_create(&thread, &attr, &run_job, &job);
   pthread_attr_destroy(&attr);
   if (rc != 0) fatal("unable to create thread with 8MiB stack: " + os_error(rc));
-  // The system keeps at most 15 bytes of a thread name.
-  const std::string os_name(kContextThreadName.substr(0, 15));
-  pthread_setname_np(thread, os_name.c_str());
   pthread_join(thread, nullptr);
 
   if (job.failed || !job.result) {
