@@ -111,7 +111,7 @@ struct WebViewSpec {
   std::string label;
   std::string url;  // start address
   WebViewSettings settings;
-  std::vector<InitScript> init_scripts;      // in order, at document start
+  std::vector<InitScript> init_scripts;        // in order, at document start
   std::vector<SchemeHandler> scheme_handlers;  // registered in list order
   WebViewHooks hooks;
 };

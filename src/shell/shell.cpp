@@ -99,18 +99,22 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(AppContext context,
 
   Manager& manager = *shell->manager_;
   for (auto& module : make_builtin_modules()) {
-    if (Result<void> added = manager.register_module(std::move(module)); !added) return std::move(added).take_error();
+    if (Result<void> added = manager.register_module(std::move(module)); !added)
+      return std::move(added).take_error();
   }
   auto environment = read_process_environment();
   if (!environment) return std::move(environment).take_error();
   manager.state().manage(std::make_shared<ProcessEnvironment>(std::move(environment).value()));
   manager.state().manage(std::make_shared<Scopes>());
   manager.state().manage(std::make_shared<ChannelDataQueue>());
-  if (Result<void> added = manager.register_module(make_channel_module()); !added) return std::move(added).take_error();
+  if (Result<void> added = manager.register_module(make_channel_module()); !added)
+    return std::move(added).take_error();
   for (const auto& extension : module_extensions_) {
-    if (Result<void> extended = extension(*shell); !extended) return std::move(extended).take_error();
+    if (Result<void> extended = extension(*shell); !extended)
+      return std::move(extended).take_error();
   }
-  if (Result<void> initialised = manager.init_modules(*shell); !initialised) return std::move(initialised).take_error();
+  if (Result<void> initialised = manager.init_modules(*shell); !initialised)
+    return std::move(initialised).take_error();
   return shell;
 }
 

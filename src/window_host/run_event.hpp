@@ -110,8 +110,8 @@ struct OpenedEvent {
 };
 struct ResumedEvent {};
 struct MainEventsClearedEvent {};
-using RunEvent = std::variant<ReadyEvent, ExitRequestedEvent, ExitEvent, WindowRunEvent,
-                              WebViewRunEvent, MenuRunEvent, ReopenEvent, OpenedEvent, ResumedEvent,
-                              MainEventsClearedEvent>;
+using RunEvent =
+    std::variant<ReadyEvent, ExitRequestedEvent, ExitEvent, WindowRunEvent, WebViewRunEvent,
+                 MenuRunEvent, ReopenEvent, OpenedEvent, ResumedEvent, MainEventsClearedEvent>;
 
 }  // namespace sash

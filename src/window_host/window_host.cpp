@@ -146,8 +146,8 @@ Result<void> WindowHost::create_window(const WindowDefinition& definition,
     if (!created) return std::move(created).take_error();
     return Error{std::string(kCreateWindowError)};
   }
-  auto entry = std::make_shared<Entry>(definition.label, id, window->scale_factor(),
-                                       window->theme());
+  auto entry =
+      std::make_shared<Entry>(definition.label, id, window->scale_factor(), window->theme());
   entry->webviews.push_back(std::move(created).value());
   entry->native = std::move(window);
   windows_.emplace(definition.label, std::move(entry));

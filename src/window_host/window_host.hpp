@@ -65,9 +65,8 @@ class WindowHost final : private platform::LoopHandler {
     if (is_main_thread()) return task();
     auto [sender, receiver] = make_oneshot<R>();
     auto shared_sender = std::make_shared<OneshotSender<R>>(std::move(sender));
-    if (!proxy_.send([task = std::move(task), shared_sender]() mutable {
-          shared_sender->send(task());
-        })) {
+    if (!proxy_.send(
+            [task = std::move(task), shared_sender]() mutable { shared_sender->send(task()); })) {
       return Error{"the event loop is not running"};
     }
     std::optional<R> value = receiver.receive();
@@ -106,9 +105,7 @@ class WindowHost final : private platform::LoopHandler {
   [[nodiscard]] platform::NativeWindow* window(const std::string& label) const;
   [[nodiscard]] platform::NativeWebView* webview(const std::string& label) const;
   [[nodiscard]] std::vector<std::string> window_labels() const;
-  [[nodiscard]] bool has_window(const std::string& label) const {
-    return windows_.contains(label);
-  }
+  [[nodiscard]] bool has_window(const std::string& label) const { return windows_.contains(label); }
 
  private:
   struct Entry {

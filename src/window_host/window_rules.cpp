@@ -48,8 +48,7 @@ std::optional<WindowScaleFactorChanged> WindowEventRules::scale_changed(
                                   to_physical_size(fact.content_size.height, fact.scale)};
 }
 
-std::optional<WindowThemeChanged> WindowEventRules::theme_changed(
-    const platform::ThemeFact& fact) {
+std::optional<WindowThemeChanged> WindowEventRules::theme_changed(const platform::ThemeFact& fact) {
   if (fact.theme == theme_) return std::nullopt;
   theme_ = fact.theme;
   return WindowThemeChanged{fact.theme};
@@ -58,10 +57,18 @@ std::optional<WindowThemeChanged> WindowEventRules::theme_changed(
 WindowDragDrop WindowEventRules::drag_drop(const platform::DragDropFact& fact) {
   WindowDragDrop event;
   switch (fact.kind) {
-    case platform::DragDropFact::Kind::Enter: event.kind = WindowDragDrop::Kind::Enter; break;
-    case platform::DragDropFact::Kind::Over: event.kind = WindowDragDrop::Kind::Over; break;
-    case platform::DragDropFact::Kind::Drop: event.kind = WindowDragDrop::Kind::Drop; break;
-    case platform::DragDropFact::Kind::Leave: event.kind = WindowDragDrop::Kind::Leave; break;
+    case platform::DragDropFact::Kind::Enter:
+      event.kind = WindowDragDrop::Kind::Enter;
+      break;
+    case platform::DragDropFact::Kind::Over:
+      event.kind = WindowDragDrop::Kind::Over;
+      break;
+    case platform::DragDropFact::Kind::Drop:
+      event.kind = WindowDragDrop::Kind::Drop;
+      break;
+    case platform::DragDropFact::Kind::Leave:
+      event.kind = WindowDragDrop::Kind::Leave;
+      break;
   }
   event.paths = fact.paths;
   event.x = fact.position.x * fact.scale;

@@ -69,10 +69,12 @@ TEST(Startup, OneWindowWithTitleSizeAndMinimumLoadsThePageAndClosesWithStatusZer
   auto window = f.x11->find_window(kTitle, 20s);
   ASSERT_TRUE(window.ok()) << window.error() << "\n" << shell->stderr_text();
 
-  auto load = f.server->wait_for_report([](const Report& r) {
-    auto json = r.json();
-    return json && json->value("kind", "") == "load";
-  }, 20s);
+  auto load = f.server->wait_for_report(
+      [](const Report& r) {
+        auto json = r.json();
+        return json && json->value("kind", "") == "load";
+      },
+      20s);
   ASSERT_TRUE(load.has_value()) << "the page never reported\n" << shell->stderr_text();
   EXPECT_EQ(load->json()->at("width"), 1280);
   EXPECT_EQ(load->json()->at("height"), 820);
@@ -103,11 +105,13 @@ TEST(Startup, OneWindowWithTitleSizeAndMinimumLoadsThePageAndClosesWithStatusZer
   ASSERT_TRUE(enlarged.ok()) << enlarged.error();
   EXPECT_EQ(enlarged->width, 720U);
   EXPECT_EQ(enlarged->height, 480U);
-  auto at_minimum = f.server->wait_for_report([](const Report& r) {
-    auto json = r.json();
-    return json && json->value("kind", "") == "resize" && json->value("width", 0) == 720 &&
-           json->value("height", 0) == 480;
-  }, 5s);
+  auto at_minimum = f.server->wait_for_report(
+      [](const Report& r) {
+        auto json = r.json();
+        return json && json->value("kind", "") == "resize" && json->value("width", 0) == 720 &&
+               json->value("height", 0) == 480;
+      },
+      5s);
   EXPECT_TRUE(at_minimum.has_value()) << "the page never saw 720 x 480";
   for (const Report& report : f.server->all_reports()) {
     auto json = report.json();

@@ -61,12 +61,12 @@ void finish_request(WebKitURISchemeRequest* request, platform::SchemeResponse re
       bytes->data(), bytes->size(),
       [](gpointer keep) { delete static_cast<std::shared_ptr<std::vector<std::uint8_t>>*>(keep); },
       new std::shared_ptr<std::vector<std::uint8_t>>(bytes));
-  GObjectPtr<GInputStream> stream = GObjectPtr<GInputStream>::adopt(
-      g_memory_input_stream_new_from_bytes(body));
+  GObjectPtr<GInputStream> stream =
+      GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
   const auto length = static_cast<gint64>(g_bytes_get_size(body));
   g_bytes_unref(body);
-  GObjectPtr<WebKitURISchemeResponse> reply =
-      GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
+  GObjectPtr<WebKitURISchemeResponse> reply = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(reply.get(), response.status,
                                         soup_status_get_phrase(response.status));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -212,14 +212,15 @@ Result<WebKitWebContext*> GtkPlatform::context_for(const platform::WebViewSettin
 
   GObjectPtr<WebKitWebsiteDataManager> manager;
   if (settings.incognito) {
-    manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    manager =
+        GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
   } else {
     if (g_mkdir_with_parents(data_dir.c_str(), 0700) != 0) {
       return Error{"failed to create the website data folder " + data_dir};
     }
-    manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
-        nullptr));
+    manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr));
   }
   if (!manager) return Error{"failed to create the website data store"};
   if (!settings.incognito) {
@@ -249,7 +250,8 @@ void GtkPlatform::register_scheme(WebKitWebContext* context, const std::string& 
 
 void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<GtkPlatform*>(data);
-  GtkNativeWebView* view = GtkNativeWebView::from_widget(webkit_uri_scheme_request_get_web_view(request));
+  GtkNativeWebView* view =
+      GtkNativeWebView::from_widget(webkit_uri_scheme_request_get_web_view(request));
   const char* scheme = webkit_uri_scheme_request_get_scheme(request);
   const platform::SchemeHandler* handler =
       view != nullptr && scheme != nullptr ? view->scheme_handler(scheme) : nullptr;

@@ -46,47 +46,47 @@ Result<std::unique_ptr<GtkNativeWebView>> GtkNativeWebView::create(GtkPlatform& 
       GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   WebKitUserContentManager* manager = self->content_manager_.get();
   for (const auto& script : s.init_scripts) {
-    WebKitUserScript* user_script = webkit_user_script_new(
-        script.source.c_str(),
-        script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                               : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.source.c_str(),
+                               script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                      : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, user_script);
     webkit_user_script_unref(user_script);
   }
   if (s.hooks.on_ipc_message) {
-    self->handlers_.emplace_back(
-        as<GObject>(manager), connect(manager, "script-message-received::ipc",
-                                      &GtkNativeWebView::on_script_message, self.get()));
+    self->handlers_.emplace_back(as<GObject>(manager),
+                                 connect(manager, "script-message-received::ipc",
+                                         &GtkNativeWebView::on_script_message, self.get()));
     webkit_user_content_manager_register_script_message_handler(manager, "ipc");
   }
 
-  GtkWidget* widget = as<GtkWidget>(g_object_new(webkit_web_view_get_type(), "web-context",
-                                                 web_context, "user-content-manager", manager,
-                                                 nullptr));
+  GtkWidget* widget =
+      as<GtkWidget>(g_object_new(webkit_web_view_get_type(), "web-context", web_context,
+                                 "user-content-manager", manager, nullptr));
   if (widget == nullptr) return Error{"failed to create webview"};
   self->view_ = GObjectPtr<WebKitWebView>::sink(as<WebKitWebView>(widget));
   WebKitWebView* view = self->view_.get();
   g_object_set_data(as<GObject>(view), kViewKey, self.get());
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
-  if (s.settings.user_agent) webkit_settings_set_user_agent(settings, s.settings.user_agent->c_str());
+  if (s.settings.user_agent)
+    webkit_settings_set_user_agent(settings, s.settings.user_agent->c_str());
   webkit_settings_set_enable_javascript(settings, s.settings.javascript_disabled ? FALSE : TRUE);
   webkit_settings_set_enable_developer_extras(settings, s.settings.devtools ? TRUE : FALSE);
   if (s.settings.background_color || s.settings.transparent) {
     GdkRGBA rgba{0, 0, 0, 0};
     if (s.settings.background_color) {
-      rgba = GdkRGBA{s.settings.background_color->red / 255.0,
-                     s.settings.background_color->green / 255.0,
-                     s.settings.background_color->blue / 255.0,
-                     s.settings.background_color->alpha / 255.0};
+      rgba = GdkRGBA{
+          s.settings.background_color->red / 255.0, s.settings.background_color->green / 255.0,
+          s.settings.background_color->blue / 255.0, s.settings.background_color->alpha / 255.0};
     }
     webkit_web_view_set_background_color(view, &rgba);
   }
 
   GtkNativeWebView* raw = self.get();
-  self->handlers_.emplace_back(as<GObject>(view), connect(view, "load-changed",
-                                                          &GtkNativeWebView::on_load_changed, raw));
+  self->handlers_.emplace_back(
+      as<GObject>(view), connect(view, "load-changed", &GtkNativeWebView::on_load_changed, raw));
   self->handlers_.emplace_back(
       as<GObject>(view),
       connect(view, "web-process-terminated", &GtkNativeWebView::on_process_terminated, raw));
@@ -151,7 +151,8 @@ gboolean GtkNativeWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
   const auto& hook = new_window ? self->spec_.hooks.on_new_window : self->spec_.hooks.on_navigation;
   if (!hook) return FALSE;
   auto* navigation = as<WebKitNavigationPolicyDecision>(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   const std::string url = uri != nullptr ? uri : "";
@@ -166,20 +167,22 @@ gboolean GtkNativeWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
 }
 
 void GtkNativeWebView::evaluate_script(std::string_view script) {
-  webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_.get(), script.data(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
-void GtkNativeWebView::set_zoom(double factor) { webkit_web_view_set_zoom_level(view_.get(), factor); }
+void GtkNativeWebView::set_zoom(double factor) {
+  webkit_web_view_set_zoom_level(view_.get(), factor);
+}
 
 void GtkNativeWebView::reload() { webkit_web_view_reload(view_.get()); }
 
 void GtkNativeWebView::print() {
   WebKitPrintOperation* operation = webkit_print_operation_new(view_.get());
   GtkWidget* toplevel = gtk_widget_get_toplevel(as<GtkWidget>(view_.get()));
-  webkit_print_operation_run_dialog(operation, gtk_widget_is_toplevel(toplevel)
-                                                   ? as<GtkWindow>(toplevel)
-                                                   : nullptr);
+  webkit_print_operation_run_dialog(
+      operation, gtk_widget_is_toplevel(toplevel) ? as<GtkWindow>(toplevel) : nullptr);
   g_object_unref(operation);
 }
 

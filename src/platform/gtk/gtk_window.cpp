@@ -68,15 +68,16 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(GtkPlatform& pl
     if (monitor != nullptr) {
       GdkRectangle area;
       gdk_monitor_get_workarea(monitor, &area);
-      size.width = std::min(size.width,
-                            static_cast<double>(area.width) - spec.prevent_overflow->width);
-      size.height = std::min(size.height,
-                             static_cast<double>(area.height) - spec.prevent_overflow->height);
+      size.width =
+          std::min(size.width, static_cast<double>(area.width) - spec.prevent_overflow->width);
+      size.height =
+          std::min(size.height, static_cast<double>(area.height) - spec.prevent_overflow->height);
     }
   }
   gtk_window_set_default_size(window, to_int(size.width), to_int(size.height));
   if (spec.min_width || spec.min_height) {
-    self->min_size_ = platform::LogicalSize{spec.min_width.value_or(0), spec.min_height.value_or(0)};
+    self->min_size_ =
+        platform::LogicalSize{spec.min_width.value_or(0), spec.min_height.value_or(0)};
   }
   if (spec.max_width || spec.max_height) {
     self->max_size_ = platform::LogicalSize{spec.max_width.value_or(G_MAXINT),
@@ -262,8 +263,8 @@ gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEvent* event, gpointer dat
   int x = 0;
   int y = 0;
   gtk_window_get_position(self->window_, &x, &y);
-  self->report(platform::MovedFact{{static_cast<double>(x), static_cast<double>(y)},
-                                   self->scale_factor()});
+  self->report(
+      platform::MovedFact{{static_cast<double>(x), static_cast<double>(y)}, self->scale_factor()});
   return FALSE;
 }
 
@@ -445,16 +446,16 @@ void GtkNativeWindow::set_background_color(std::optional<Color> color) {
 Result<void> GtkNativeWindow::set_icon(const platform::IconImage& icon) {
   const std::size_t expected =
       static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4;
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != expected ||
-      icon.width > 4096 || icon.height > 4096) {
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != expected || icon.width > 4096 ||
+      icon.height > 4096) {
     return Error{"invalid icon: expected " + std::to_string(icon.width) + " x " +
                  std::to_string(icon.height) + " RGBA pixels (" + std::to_string(expected) +
                  " bytes), got " + std::to_string(icon.rgba.size()) + " bytes"};
   }
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
-      bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-      static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
   g_bytes_unref(bytes);
   if (pixbuf == nullptr) return Error{"invalid icon: the image could not be converted"};
   gtk_window_set_icon(window_, pixbuf);

@@ -1,3 +1,5 @@
+#include "shell/context_thread.hpp"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -6,7 +8,6 @@
 #include "base/fatal.hpp"
 #include "context/app_context.hpp"
 #include "context/content_table.hpp"
-#include "shell/context_thread.hpp"
 
 namespace sash {
 namespace {
@@ -39,9 +40,8 @@ TEST(ContextThreadDeathTest, AFatalErrorEndsTheProcessWith101AndTheNotice) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        static_cast<void>(create_context_on_thread([]() -> AppContext {
-          fatal("broken compiled-in value");
-        }));
+        static_cast<void>(
+            create_context_on_thread([]() -> AppContext { fatal("broken compiled-in value"); }));
       },
       ::testing::ExitedWithCode(101),
       "thread 'sash-context-creation' panicked at .*\nbroken compiled-in value\n"

@@ -1,3 +1,5 @@
+#include "shell/invoke_key.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -5,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/invoke_key.hpp"
 #include "shell/state.hpp"
 
 namespace sash {

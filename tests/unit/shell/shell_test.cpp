@@ -1,3 +1,5 @@
+#include "shell/shell.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,7 +9,6 @@
 #include "base/fatal.hpp"
 #include "context/app_context.hpp"
 #include "context/content_table.hpp"
-#include "shell/shell.hpp"
 #include "webview/channel.hpp"
 #include "webview/page_scripts.hpp"
 #include "window_host/fake_platform.hpp"
@@ -71,9 +72,8 @@ TEST(ShellBuilder, RegistersTheBuiltInModulesInOrderThenTheChannelModule) {
   ShellBuilder builder = new_builder();
   Built built = build(builder, context_with({window("main")}));
   ASSERT_TRUE(built.shell);
-  const std::vector<std::string> want = {"path", "event",     "window", "webview",
-                                         "app",  "resources", "image",  "menu",
-                                         "__SASH_CHANNEL__"};
+  const std::vector<std::string> want = {"path",      "event", "window", "webview",         "app",
+                                         "resources", "image", "menu",   "__SASH_CHANNEL__"};
   EXPECT_EQ(built.shell->manager().module_names(), want);
   Module* channel = built.shell->manager().find_module("__SASH_CHANNEL__");
   ASSERT_NE(channel, nullptr);
@@ -132,7 +132,8 @@ TEST(ShellBuilder, TheFirstModuleThatFailsToInitialiseStopsTheBuild) {
   std::vector<std::string> log;
   ShellBuilder builder = new_builder();
   builder.add_module_extension([&](Shell& shell) -> Result<void> {
-    auto first = shell.manager().register_module(std::make_unique<RecordingModule>("ok", false, &log));
+    auto first =
+        shell.manager().register_module(std::make_unique<RecordingModule>("ok", false, &log));
     if (!first) return first;
     auto second =
         shell.manager().register_module(std::make_unique<RecordingModule>("bad", true, &log));
@@ -241,10 +242,10 @@ TEST(ShellSetup, CreatesTheWindowsToCreateInOrderThenCallsTheHookOnce) {
     }
   });
   EXPECT_EQ(code, 0);
-  const std::vector<std::string> want = {"prepare a",          "created a",
-                                         "prepare b",          "created b",
-                                         "hook with 2 windows", "ready passed on, setup done: yes",
-                                         "running"};
+  const std::vector<std::string> want = {
+      "prepare a", "created a",           "prepare b",
+      "created b", "hook with 2 windows", "ready passed on, setup done: yes",
+      "running"};
   EXPECT_EQ(trace, want);
   EXPECT_EQ(built.platform->created_webviews, (std::vector<std::string>{"a", "b"}));
   ASSERT_EQ(built.platform->created_windows.size(), 2U);
@@ -346,15 +347,19 @@ TEST(ShellMenu, MenuEventsReachListenersThenTheCallback) {
     built.shell->host().exit(0);
   };
   built.shell->run([&](Shell&, RunEvent& event) {
-    if (const auto* menu = std::get_if<MenuRunEvent>(&event)) order.push_back("callback " + menu->id);
+    if (const auto* menu = std::get_if<MenuRunEvent>(&event))
+      order.push_back("callback " + menu->id);
   });
   EXPECT_EQ(order, (std::vector<std::string>{"listener 9", "callback 9"}));
 }
 
 TEST(Manager, RefusesASecondModuleOfTheSameName) {
   Manager manager(context_with({}), "key", "script");
-  ASSERT_TRUE(manager.register_module(std::make_unique<CommandModule>("x", std::vector<std::string>{})).ok());
-  auto again = manager.register_module(std::make_unique<CommandModule>("x", std::vector<std::string>{}));
+  ASSERT_TRUE(
+      manager.register_module(std::make_unique<CommandModule>("x", std::vector<std::string>{}))
+          .ok());
+  auto again =
+      manager.register_module(std::make_unique<CommandModule>("x", std::vector<std::string>{}));
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error(), "a module named `x` is already registered");
 }

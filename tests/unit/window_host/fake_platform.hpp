@@ -34,7 +34,9 @@ class FakeWindow final : public platform::NativeWindow {
   void set_max_size(std::optional<platform::LogicalSize>) override {}
   void set_resizable(bool resizable) override { spec_.resizable = resizable; }
   void set_position(platform::LogicalPoint p) override { spec_.position = p; }
-  platform::LogicalPoint position() const override { return spec_.position.value_or(platform::LogicalPoint{}); }
+  platform::LogicalPoint position() const override {
+    return spec_.position.value_or(platform::LogicalPoint{});
+  }
   void center() override {}
   void focus() override {}
   bool is_focused() const override { return false; }

@@ -1,3 +1,5 @@
+#include "window_host/window_host.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 
 #include "base/fatal.hpp"
 #include "window_host/fake_platform.hpp"
-#include "window_host/window_host.hpp"
 
 namespace sash {
 namespace {
@@ -108,7 +109,8 @@ class WindowHostTest : public ::testing::Test {
 
 TEST_F(WindowHostTest, CloseNotHeldReleasesTheWindowAndTheLastOneEndsTheLoopWithZero) {
   for (const bool synchronous : {false, true}) {
-    SCOPED_TRACE(synchronous ? "destroyed reported during the release" : "destroyed reported later");
+    SCOPED_TRACE(synchronous ? "destroyed reported during the release"
+                             : "destroyed reported later");
     FakePlatform platform;
     platform.destroy_synchronously = synchronous;
     auto host = std::move(WindowHost::create(platform)).value();
@@ -173,9 +175,12 @@ TEST_F(WindowHostTest, ExitIsRequestedOnlyWhenTheLastWindowIsGone) {
     EXPECT_FALSE(p.quit_requested());
     p.fact(id_of(1), platform::CloseAskedFact{});
   });
-  const std::vector<std::string> want = {"ready",           "one: close-requested",
-                                         "one: destroyed",  "two: close-requested",
-                                         "two: destroyed",  "exit-requested",
+  const std::vector<std::string> want = {"ready",
+                                         "one: close-requested",
+                                         "one: destroyed",
+                                         "two: close-requested",
+                                         "two: destroyed",
+                                         "exit-requested",
                                          "exit"};
   EXPECT_EQ(events_, want);
 }
@@ -198,8 +203,9 @@ TEST_F(WindowHostTest, PreventedExitKeepsTheLoopRunning) {
       });
   EXPECT_FALSE(quit_after_prevent);
   EXPECT_EQ(code, 5);
-  const std::vector<std::string> want = {"ready", "main: close-requested", "main: destroyed",
-                                         "exit-requested", "exit-requested(3)", "exit"};
+  const std::vector<std::string> want = {
+      "ready",          "main: close-requested", "main: destroyed",
+      "exit-requested", "exit-requested(3)",     "exit"};
   EXPECT_EQ(events_, want);
 }
 
@@ -228,7 +234,8 @@ TEST_F(WindowHostTest, RunEventHandlingComesBeforeTheWindowsListeners) {
   run(
       {"main"},
       [&](FakePlatform& p) {
-        ASSERT_TRUE(host_->listen("main", [&](const WindowEvent&) { order.push_back("listener"); }));
+        ASSERT_TRUE(
+            host_->listen("main", [&](const WindowEvent&) { order.push_back("listener"); }));
         p.fact(id_of(0), platform::FocusFact{true});
         host_->exit(0);
       },
@@ -273,7 +280,8 @@ TEST_F(WindowHostTest, MainThreadTasksRunAtOnceAndOthersThroughTheProxyInOrder) 
     EXPECT_EQ(p.wake_count, 0);
 
     std::thread worker([&] {
-      for (int i = 0; i < 200; ++i) EXPECT_TRUE(host_->post_task([&seen, i] { seen.push_back(i); }));
+      for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(host_->post_task([&seen, i] { seen.push_back(i); }));
     });
     worker.join();
     EXPECT_TRUE(seen.empty()) << "tasks from other threads wait for the loop";
@@ -371,8 +379,7 @@ TEST(WindowCreation, ErrorsAreTheFixedTexts) {
   const std::vector<CreateCase> cases = {
       {"bad label", "main window", false, false, false, false,
        "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."},
-      {"duplicate", "main", true, false, false, false,
-       "a window with label `main` already exists"},
+      {"duplicate", "main", true, false, false, false, "a window with label `main` already exists"},
       {"system refused", "main", false, true, false, false, "failed to create window"},
       {"web view refused", "main", false, false, true, false, "webview refused"},
       {"icon refused", "main", false, false, false, true, "icon conversion failed"},
@@ -406,9 +413,9 @@ TEST(WindowCreation, SpecTakesTheDefinitionWithSizeLimitedAndPositionOnlyWhenCom
   EXPECT_FALSE(spec.position.has_value());
   EXPECT_FALSE(spec.max_width.has_value());
 
-  d.width = 100;            // below the minimum
-  d.max_height = 600;       // above the maximum
-  d.x = 5;                  // only one coordinate: no position
+  d.width = 100;       // below the minimum
+  d.max_height = 600;  // above the maximum
+  d.x = 5;             // only one coordinate: no position
   spec = window_spec_from_definition(d, icon());
   EXPECT_EQ(spec.content_size, (platform::LogicalSize{720, 600}));
   EXPECT_FALSE(spec.position.has_value());

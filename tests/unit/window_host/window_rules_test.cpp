@@ -1,3 +1,5 @@
+#include "window_host/window_rules.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "window_host/window_labels.hpp"
-#include "window_host/window_rules.hpp"
 
 namespace sash {
 namespace {
@@ -17,8 +18,12 @@ struct ResizeCase {
 
 TEST(WindowRules, ResizedIsWebViewSizeTimesScaleRounded) {
   const std::vector<ResizeCase> cases = {
-      {1280, 820, 1.0, 1280, 820},   {1280, 820, 2.0, 2560, 1640}, {100.4, 100.5, 1.0, 100, 101},
-      {333.3, 200.25, 1.5, 500, 300}, {0, 0, 2.0, 0, 0},            {-5, 10, 1.0, 0, 10},
+      {1280, 820, 1.0, 1280, 820},
+      {1280, 820, 2.0, 2560, 1640},
+      {100.4, 100.5, 1.0, 100, 101},
+      {333.3, 200.25, 1.5, 500, 300},
+      {0, 0, 2.0, 0, 0},
+      {-5, 10, 1.0, 0, 10},
   };
   const WindowEventRules rules(1.0, Theme::Light);
   for (const auto& c : cases) {
@@ -40,14 +45,13 @@ struct MoveStep {
 
 TEST(WindowRules, MovedOnlyWhenThePhysicalPairChanges) {
   const std::vector<MoveStep> steps = {
-      {10, 20, 1.0, WindowMoved{10, 20}},
-      {10, 20, 1.0, std::nullopt},          // same place again
-      {10.2, 19.8, 1.0, std::nullopt},      // rounds to the same pixels
-      {11, 20, 1.0, WindowMoved{11, 20}},   // x changed
-      {11, 21, 1.0, WindowMoved{11, 21}},   // y changed
-      {5.5, 10.5, 2.0, std::nullopt},       // same physical pixels at another scale
-      {-3, -4, 1.0, WindowMoved{-3, -4}},   // negative positions are fine
-      {10, 20, 1.0, WindowMoved{10, 20}},   // back to an earlier pair is a change
+      {10, 20, 1.0, WindowMoved{10, 20}}, {10, 20, 1.0, std::nullopt},  // same place again
+      {10.2, 19.8, 1.0, std::nullopt},                                  // rounds to the same pixels
+      {11, 20, 1.0, WindowMoved{11, 20}},                               // x changed
+      {11, 21, 1.0, WindowMoved{11, 21}},                               // y changed
+      {5.5, 10.5, 2.0, std::nullopt},      // same physical pixels at another scale
+      {-3, -4, 1.0, WindowMoved{-3, -4}},  // negative positions are fine
+      {10, 20, 1.0, WindowMoved{10, 20}},  // back to an earlier pair is a change
   };
   WindowEventRules rules(1.0, Theme::Light);
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -103,7 +107,7 @@ TEST(WindowRules, ThemeChangedOnlyWhenItDiffersFromTheLastRecorded) {
     bool raised;
   };
   const std::vector<Step> steps = {
-      {Theme::Light, false}, {Theme::Dark, true}, {Theme::Dark, false},
+      {Theme::Light, false}, {Theme::Dark, true},   {Theme::Dark, false},
       {Theme::Light, true},  {Theme::Light, false},
   };
   WindowEventRules rules(1.0, Theme::Light);
@@ -135,9 +139,8 @@ TEST(WindowLabels, OnlyLettersDigitsAndFourMarks) {
     bool valid;
   };
   const std::vector<Case> cases = {
-      {"main", true},   {"Main-2", true}, {"a/b:c_d", true}, {"", true},
-      {"a b", false},   {"a.b", false},   {"탭", false},     {"a\nb", false},
-      {"a|b", false},
+      {"main", true}, {"Main-2", true}, {"a/b:c_d", true}, {"", true},     {"a b", false},
+      {"a.b", false}, {"탭", false},    {"a\nb", false},   {"a|b", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_window_label(c.label), c.valid) << c.label;
 }
