@@ -7,6 +7,7 @@
 
 #include "base/fatal.hpp"
 #include "shell/context_thread.hpp"
+#include "shell/features.hpp"
 
 namespace sash {
 namespace {
@@ -25,6 +26,7 @@ void run_app(AppRunOptions options) {
     auto builder = ShellBuilder::create();
     if (!builder) fatal(builder.error());
     builder->setup(std::move(options.setup));
+    add_builtin_features(builder.value());
     if (options.configure) options.configure(builder.value());
     AppContext context = create_context_on_thread(options.make_context);
     auto shell = builder->build(std::move(context), options.make_platform);

@@ -1,0 +1,7 @@
+#include "shell/features.hpp"
+
+namespace sash {
+
+void add_page_bridge(ShellBuilder& /*builder*/) {}
+
+}  // namespace sash
