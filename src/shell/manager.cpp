@@ -1,13 +1,16 @@
 #include "shell/manager.hpp"
 
 #include <algorithm>
+#include <thread>
 
 namespace sash {
 
 Manager::Manager(AppContext context, std::string invoke_key, std::string invoke_script)
     : context_(std::move(context)),
       invoke_key_(std::move(invoke_key)),
-      invoke_script_(std::move(invoke_script)) {}
+      invoke_script_(std::move(invoke_script)),
+      runtime_(std::make_unique<ThreadPool>(
+          std::max(2U, std::thread::hardware_concurrency()), "sash-runtime")) {}
 
 Result<void> Manager::register_module(std::unique_ptr<Module> module) {
   if (!module) return Error{"cannot register an empty module"};

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/thread_pool.hpp"
 #include "context/app_context.hpp"
 #include "shell/module.hpp"
 #include "shell/resource_table.hpp"
@@ -46,6 +47,9 @@ class Manager {
   Result<void> init_modules(Shell& shell);
   // Calls `visit` for each module in registration order.
   void for_each_module(const std::function<void(Module&)>& visit) const;
+
+  // The asynchronous runtime: scheme responses and asynchronous commands run on its workers.
+  [[nodiscard]] ThreadPool& runtime() { return *runtime_; }
 
   [[nodiscard]] StateRegistry& state() { return state_; }
   [[nodiscard]] const StateRegistry& state() const { return state_; }
@@ -92,6 +96,9 @@ class Manager {
   ResourceTable app_resources_;
   std::map<std::string, std::unique_ptr<ResourceTable>> window_resources_;
   std::map<std::string, std::unique_ptr<ResourceTable>> webview_resources_;
+
+  // Last, so its workers finish their queued tasks while everything they read still exists.
+  std::unique_ptr<ThreadPool> runtime_;
 };
 
 }  // namespace sash
