@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "context/access_table.hpp"
 #include "webview/ipc_codec.hpp"
 #include "window_host/run_event.hpp"
 
@@ -26,6 +27,8 @@ struct ModuleCall {
   std::string webview_label;
   // Answers the page; call exactly once (it may be moved to another thread).
   std::function<void(CommandResponse)> respond;
+  // The grant entries that let the call through (empty for a call that needs none).
+  std::vector<GrantEntry> grants;
 };
 
 class Module {
