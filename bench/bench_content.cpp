@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "content_fixture.hpp"
 #include "context/content_table.hpp"
 #include "webview/content_scheme.hpp"
@@ -99,6 +100,27 @@ BENCHMARK_CAPTURE(BM_Sniff, png,
                                             0x0D, 'I', 'H', 'D', 'R'});
 // Nothing matches, so every row of the table is tried.
 BENCHMARK_CAPTURE(BM_Sniff, script_no_match, bytes_of(sample_script(4096)));
+
+// HTML bodies pass through the UTF-8 repair before they are answered.
+void BM_RepairUtf8(benchmark::State& state) {
+  const std::string html = sample_html(4 * 1024);
+  for (auto _ : state) {
+    std::string repaired = repair_utf8(html);
+    benchmark::DoNotOptimize(repaired);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(html.size()));
+}
+BENCHMARK(BM_RepairUtf8);
+
+void BM_IsValidUtf8(benchmark::State& state) {
+  const std::string html = sample_html(4 * 1024);
+  for (auto _ : state) {
+    bool valid = is_valid_utf8(html);
+    benchmark::DoNotOptimize(valid);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(html.size()));
+}
+BENCHMARK(BM_IsValidUtf8);
 
 }  // namespace
 }  // namespace sash::bench
