@@ -43,7 +43,8 @@ void BM_DecodeIpcRequest(benchmark::State& state, const IpcSchemeRequest& reques
 }
 
 void BM_DecodeIpcRequestSmallJson(benchmark::State& state) {
-  const std::string body = R"({"label":"main","value":"퀀도릿 — settings","options":{"a":[1,2,3]}})";
+  const std::string body =
+      R"({"label":"main","value":"퀀도릿 — settings","options":{"a":[1,2,3]}})";
   BM_DecodeIpcRequest(state, scheme_request("application/json", {body.begin(), body.end()}));
 }
 BENCHMARK(BM_DecodeIpcRequestSmallJson);

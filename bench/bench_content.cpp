@@ -76,9 +76,8 @@ void BM_SchemeResponseNotFound(benchmark::State& state) {
 BENCHMARK(BM_SchemeResponseNotFound);
 
 void BM_ToWebViewResponse(benchmark::State& state) {
-  const SchemeResponse response =
-      content_scheme_response("sash://localhost/index.html", typical_front_end().table(),
-                              kLocalOrigin);
+  const SchemeResponse response = content_scheme_response(
+      "sash://localhost/index.html", typical_front_end().table(), kLocalOrigin);
   for (auto _ : state) {
     WebViewResponse converted = to_webview_response(response);
     benchmark::DoNotOptimize(converted);

@@ -29,10 +29,10 @@ class Words {
  public:
   std::string_view next() {
     static constexpr std::string_view kWords[] = {
-        "const",   "let",     "function", "return",  "if",      "else",   "await",  "async",
-        "window",  "document", "state",   "render",  "element", "value",  "count",  "items",
-        "options", "invoke",  "listen",   "payload", "callback", "result", "error",  "title",
-        "width",   "height",  "visible",  "label",   "menu",    "event",  "target", "handler"};
+        "const",   "let",      "function", "return",  "if",       "else",   "await",  "async",
+        "window",  "document", "state",    "render",  "element",  "value",  "count",  "items",
+        "options", "invoke",   "listen",   "payload", "callback", "result", "error",  "title",
+        "width",   "height",   "visible",  "label",   "menu",     "event",  "target", "handler"};
     state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
     return kWords[(state_ >> 33) % std::size(kWords)];
   }
