@@ -25,7 +25,6 @@ using AnswerFn = std::function<void(CommandResponse)>;
 // Handles one decoded call that came from the web view `webview_label`, on the main thread.
 // A call with the wrong invoke key gets one line on standard error and is never answered;
 // every other call reaches `sink` exactly once, at once or later from any thread.
-void dispatch_call(Shell& shell, CommandCall call, const std::string& webview_label,
-                   AnswerFn sink);
+void dispatch_call(Shell& shell, CommandCall call, const std::string& webview_label, AnswerFn sink);
 
 }  // namespace sash

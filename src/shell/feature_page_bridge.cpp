@@ -45,12 +45,13 @@ Result<void> prepare_page_bridge(Shell& shell, const WindowDefinition& definitio
     scripts[kInvokeScriptIndex].source = shell.manager().invoke_script();
   }
   for (InitScript& script : scripts) {
-    spec.init_scripts.push_back(platform::InitScript{std::move(script.source),
-                                                     script.main_frame_only});
+    spec.init_scripts.push_back(
+        platform::InitScript{std::move(script.source), script.main_frame_only});
   }
 
   bool has_ipc = false;
-  for (const auto& handler : spec.scheme_handlers) has_ipc = has_ipc || handler.scheme == kIpcScheme;
+  for (const auto& handler : spec.scheme_handlers)
+    has_ipc = has_ipc || handler.scheme == kIpcScheme;
   if (!has_ipc) {
     spec.scheme_handlers.push_back(platform::SchemeHandler{
         std::string(kIpcScheme),

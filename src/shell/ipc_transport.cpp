@@ -81,11 +81,11 @@ void handle_ipc_message(Shell& shell, const std::string& webview_label, std::str
   }
   const std::uint32_t callback = call->callback;
   const std::uint32_t error = call->error;
-  dispatch_call(shell, std::move(call).value(), webview_label,
-                [evaluate = page_evaluator(shell, webview_label), callback,
-                 error](CommandResponse response) {
-                  evaluate(answer_script(response, callback, error));
-                });
+  dispatch_call(
+      shell, std::move(call).value(), webview_label,
+      [evaluate = page_evaluator(shell, webview_label), callback, error](CommandResponse response) {
+        evaluate(answer_script(response, callback, error));
+      });
 }
 
 }  // namespace sash
