@@ -16,6 +16,7 @@
 namespace sash::gtk {
 
 class GtkPlatform;
+class WebViewPolicies;
 
 class GtkNativeWindow final : public platform::NativeWindow {
  public:
@@ -119,17 +120,13 @@ class GtkNativeWebView final : public platform::NativeWebView {
   GtkNativeWebView(GtkPlatform& platform, platform::WebViewSpec spec);
   static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                 gpointer data);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
-  static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                    gpointer data);
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer data);
 
   GtkPlatform& platform_;
   platform::WebViewSpec spec_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   GObjectPtr<WebKitWebView> view_;
   std::vector<std::pair<GObject*, gulong>> handlers_;
+  std::unique_ptr<WebViewPolicies> policies_;  // after view_: disconnects while it is alive
 };
 
 class GtkPlatform final : public platform::Platform {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/gtk_policies.hpp"
 
 namespace sash::gtk {
 namespace {
@@ -47,6 +48,9 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(GtkPlatform& pl
   std::unique_ptr<GtkNativeWindow> self(new GtkNativeWindow(platform, platform.next_window_id()));
   // The toplevel is owned by GTK's list of toplevels; we keep our own reference until destroy.
   self->window_ = as<GtkWindow>(g_object_ref(widget));
+  // Lets a web view name the window it is in now, even after it moved.
+  g_object_set_data_full(as<GObject>(widget), kWindowIdKey, new platform::WindowId(self->id_),
+                         [](gpointer id) { delete static_cast<platform::WindowId*>(id); });
   self->box_ = as<GtkBox>(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   gtk_container_add(as<GtkContainer>(widget), as<GtkWidget>(self->box_));
   gtk_widget_show(as<GtkWidget>(self->box_));
