@@ -1,4 +1,5 @@
 #include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/gtk_policies.hpp"
 
 #include <libsoup/soup.h>
 #include <sys/syscall.h>
@@ -56,6 +57,10 @@ bool iequals(std::string_view a, std::string_view b) {
 
 // Hands a finished response to WebKit; runs on the main thread.
 void finish_request(WebKitURISchemeRequest* request, platform::SchemeResponse response) {
+  // The page may have gone while the answer was computed: drop it without a word.
+  if (GtkNativeWebView::from_widget(webkit_uri_scheme_request_get_web_view(request)) == nullptr) {
+    return;
+  }
   auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(response.body));
   GBytes* body = g_bytes_new_with_free_func(
       bytes->data(), bytes->size(),
@@ -233,6 +238,7 @@ Result<WebKitWebContext*> GtkPlatform::context_for(const platform::WebViewSettin
       webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context) return Error{"failed to create the web context"};
   WebKitWebContext* raw = context.get();
+  install_context_policies(raw);
   contexts_.emplace(key, std::move(context));
   return raw;
 }

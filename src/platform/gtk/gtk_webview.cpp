@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/gtk_policies.hpp"
 
 namespace sash::gtk {
 namespace {
@@ -30,9 +31,9 @@ const platform::SchemeHandler* GtkNativeWebView::scheme_handler(std::string_view
   return nullptr;
 }
 
-Result<std::unique_ptr<GtkNativeWebView>> GtkNativeWebView::create(
-    GtkPlatform& platform, GtkNativeWindow& window, platform::WebViewSpec spec,
-    std::optional<platform::LogicalRect> child_bounds) {
+Result<std::unique_ptr<GtkNativeWebView>> GtkNativeWebView::create(GtkPlatform& platform,
+                                                                   GtkNativeWindow& window,
+                                                                   platform::WebViewSpec spec) {
   auto context = platform.context_for(spec.settings);
   if (!context) return std::move(context).take_error();
   WebKitWebContext* web_context = context.value();
@@ -61,19 +62,16 @@ Result<std::unique_ptr<GtkNativeWebView>> GtkNativeWebView::create(
     webkit_user_content_manager_register_script_message_handler(manager, "ipc");
   }
 
-  GtkWidget* widget =
-      as<GtkWidget>(g_object_new(webkit_web_view_get_type(), "web-context", web_context,
-                                 "user-content-manager", manager, nullptr));
+  GObjectPtr<WebKitWebsitePolicies> website_policies = make_website_policies();
+  GtkWidget* widget = as<GtkWidget>(
+      g_object_new(webkit_web_view_get_type(), "web-context", web_context, "user-content-manager",
+                   manager, "website-policies", website_policies.get(), nullptr));
   if (widget == nullptr) return Error{"failed to create webview"};
   self->view_ = GObjectPtr<WebKitWebView>::sink(as<WebKitWebView>(widget));
   WebKitWebView* view = self->view_.get();
   g_object_set_data(as<GObject>(view), kViewKey, self.get());
 
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  if (s.settings.user_agent)
-    webkit_settings_set_user_agent(settings, s.settings.user_agent->c_str());
-  webkit_settings_set_enable_javascript(settings, s.settings.javascript_disabled ? FALSE : TRUE);
-  webkit_settings_set_enable_developer_extras(settings, s.settings.devtools ? TRUE : FALSE);
+  apply_settings(webkit_web_view_get_settings(view), s.settings);
   if (s.settings.background_color || s.settings.transparent) {
     GdkRGBA rgba{0, 0, 0, 0};
     if (s.settings.background_color) {
@@ -84,20 +82,9 @@ Result<std::unique_ptr<GtkNativeWebView>> GtkNativeWebView::create(
     webkit_web_view_set_background_color(view, &rgba);
   }
 
-  GtkNativeWebView* raw = self.get();
-  self->handlers_.emplace_back(
-      as<GObject>(view), connect(view, "load-changed", &GtkNativeWebView::on_load_changed, raw));
-  self->handlers_.emplace_back(
-      as<GObject>(view),
-      connect(view, "web-process-terminated", &GtkNativeWebView::on_process_terminated, raw));
-  self->handlers_.emplace_back(
-      as<GObject>(view), connect(view, "decide-policy", &GtkNativeWebView::on_decide_policy, raw));
+  self->policies_ = std::make_unique<WebViewPolicies>(platform, view, s, window.id());
 
-  if (child_bounds) {
-    window.attach_child(widget, *child_bounds);
-  } else {
-    window.attach_content(widget);
-  }
+  window.attach_content(widget);
   webkit_web_view_load_uri(view, s.url.c_str());
   return self;
 }
@@ -109,14 +96,7 @@ GtkNativeWebView::~GtkNativeWebView() {
   if (content_manager_) {
     webkit_user_content_manager_unregister_script_message_handler(content_manager_.get(), "ipc");
   }
-  if (view_) {
-    g_object_set_data(as<GObject>(view_.get()), kViewKey, nullptr);
-    // Released while its window stays (a page closed it): it leaves the window too.
-    GtkWidget* widget = as<GtkWidget>(view_.get());
-    if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
-      gtk_container_remove(as<GtkContainer>(parent), widget);
-    }
-  }
+  if (view_) g_object_set_data(as<GObject>(view_.get()), kViewKey, nullptr);
 }
 
 void GtkNativeWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -131,57 +111,7 @@ void GtkNativeWebView::on_script_message(WebKitUserContentManager*, WebKitJavasc
   self->platform_.guarded([&] { self->spec_.hooks.on_ipc_message(message, page_url); });
 }
 
-void GtkNativeWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto* self = static_cast<GtkNativeWebView*>(data);
-  if (!self->spec_.hooks.on_page_load) return;
-  platform::PageLoadEvent load;
-  if (event == WEBKIT_LOAD_STARTED) {
-    load.phase = platform::PageLoadEvent::Phase::Started;
-  } else if (event == WEBKIT_LOAD_FINISHED) {
-    load.phase = platform::PageLoadEvent::Phase::Finished;
-  } else {
-    return;
-  }
-  const char* uri = webkit_web_view_get_uri(view);
-  load.url = uri != nullptr ? uri : "";
-  self->platform_.guarded([&] { self->spec_.hooks.on_page_load(load); });
-}
-
-void GtkNativeWebView::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                             gpointer data) {
-  auto* self = static_cast<GtkNativeWebView*>(data);
-  if (!self->spec_.hooks.on_process_terminated) return;
-  self->platform_.guarded([&] { self->spec_.hooks.on_process_terminated(); });
-}
-
-gboolean GtkNativeWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                            WebKitPolicyDecisionType type, gpointer data) {
-  auto* self = static_cast<GtkNativeWebView*>(data);
-  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !new_window) return FALSE;
-  const auto& hook = new_window ? self->spec_.hooks.on_new_window : self->spec_.hooks.on_navigation;
-  if (!hook) return FALSE;
-  auto* navigation = as<WebKitNavigationPolicyDecision>(decision);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(navigation);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  const std::string url = uri != nullptr ? uri : "";
-  bool allow = true;
-  self->platform_.guarded([&] { allow = hook(url); });
-  if (allow) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
-  return TRUE;
-}
-
-void GtkNativeWebView::evaluate_script(std::string_view script) {
-  webkit_web_view_evaluate_javascript(view_.get(), script.data(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
-}
+void GtkNativeWebView::evaluate_script(std::string_view script) { policies_->evaluate(script); }
 
 void GtkNativeWebView::set_zoom(double factor) {
   webkit_web_view_set_zoom_level(view_.get(), factor);
@@ -191,14 +121,6 @@ void GtkNativeWebView::reload() { webkit_web_view_reload(view_.get()); }
 
 void GtkNativeWebView::print() {
   WebKitPrintOperation* operation = webkit_print_operation_new(view_.get());
-  // The page's own layout decides the margins: the sheet adds none.
-  GtkPageSetup* setup = gtk_page_setup_new();
-  gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_POINTS);
-  gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_POINTS);
-  gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_POINTS);
-  gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_POINTS);
-  webkit_print_operation_set_page_setup(operation, setup);
-  g_object_unref(setup);
   GtkWidget* toplevel = gtk_widget_get_toplevel(as<GtkWidget>(view_.get()));
   webkit_print_operation_run_dialog(
       operation, gtk_widget_is_toplevel(toplevel) ? as<GtkWindow>(toplevel) : nullptr);
