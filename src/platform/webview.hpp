@@ -128,6 +128,27 @@ class NativeWebView {
   virtual void navigate(std::string_view url) = 0;
   [[nodiscard]] virtual std::string url() const = 0;
   virtual void focus() = 0;
+
+  // Operations the webview module offers pages. A backend that cannot carry one out answers
+  // with an error.
+  // The web view's frame within its window's content area.
+  [[nodiscard]] virtual Result<LogicalRect> bounds() const { return unsupported("bounds"); }
+  virtual Result<void> set_bounds(LogicalRect) { return unsupported("set_webview_bounds"); }
+  // Keeps the web view's share of its window when the window is resized.
+  virtual Result<void> set_auto_resize(bool) { return unsupported("set_webview_auto_resize"); }
+  virtual Result<void> set_visible(bool) { return unsupported("webview_hide/webview_show"); }
+  virtual Result<void> set_background_color(std::optional<Color>) {
+    return unsupported("set_webview_background_color");
+  }
+  // Removes everything the website data store of this web view holds.
+  virtual Result<void> clear_browsing_data() { return unsupported("clear_all_browsing_data"); }
+  // Moves the web view into another window, keeping its page.
+  virtual Result<void> reparent(NativeWindow&) { return unsupported("reparent"); }
+
+ protected:
+  static Error unsupported(std::string_view what) {
+    return Error{std::string(what) + " is not supported by this platform"};
+  }
 };
 
 }  // namespace sash::platform

@@ -1,6 +1,8 @@
 #pragma once
 // Native windows: what the core asks of them and the raw facts they report.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "context/window_definition.hpp"
+#include "platform/desktop.hpp"
 #include "platform/types.hpp"
 
 namespace sash::platform {
@@ -126,6 +129,53 @@ class NativeWindow {
   virtual Result<void> set_icon(const IconImage& icon) = 0;
 
   [[nodiscard]] virtual double scale_factor() const = 0;
+
+  // Operations the window module offers pages. A backend that cannot carry one out answers
+  // with an error; the getters' defaults are those of a default window definition.
+  [[nodiscard]] virtual LogicalRect outer_frame() const { return {position(), content_size()}; }
+  // The top-left corner of the content area on the desktop.
+  [[nodiscard]] virtual LogicalPoint inner_position() const { return position(); }
+  [[nodiscard]] virtual bool is_resizable() const { return true; }
+  [[nodiscard]] virtual bool is_decorated() const { return true; }
+  [[nodiscard]] virtual bool is_closable() const { return true; }
+  [[nodiscard]] virtual bool is_maximizable() const { return true; }
+  [[nodiscard]] virtual bool is_minimizable() const { return true; }
+  [[nodiscard]] virtual bool is_always_on_top() const { return false; }
+  [[nodiscard]] virtual bool is_enabled() const { return true; }
+  virtual Result<void> set_enabled(bool) { return unsupported("set_enabled"); }
+  virtual Result<void> set_maximizable(bool) { return unsupported("set_maximizable"); }
+  virtual Result<void> set_minimizable(bool) { return unsupported("set_minimizable"); }
+  virtual Result<void> set_focusable(bool) { return unsupported("set_focusable"); }
+  virtual Result<void> request_user_attention(std::optional<UserAttention>) {
+    return unsupported("request_user_attention");
+  }
+  // Moves or resizes the window with the pointer, as a drag on the title bar or an edge would.
+  virtual Result<void> start_move_drag() { return unsupported("start_dragging"); }
+  virtual Result<void> start_resize_drag(ResizeEdge) {
+    return unsupported("start_resize_dragging");
+  }
+  // A CSS cursor name ("default", "pointer", "text", ...).
+  virtual Result<void> set_cursor_icon(std::string_view) { return unsupported("set_cursor_icon"); }
+  virtual Result<void> set_cursor_visible(bool) { return unsupported("set_cursor_visible"); }
+  // Relative to the window's content area.
+  virtual Result<void> set_cursor_position(LogicalPoint) {
+    return unsupported("set_cursor_position");
+  }
+  virtual Result<void> set_ignore_cursor_events(bool) {
+    return unsupported("set_ignore_cursor_events");
+  }
+  // Shows a pop-up menu at a point of the content area, or at the pointer when none is given.
+  // `chosen` receives the token of the entry the user picks (on the main thread, later).
+  virtual Result<void> popup_menu(std::vector<PopupMenuItem> /*items*/,
+                                  std::optional<LogicalPoint> /*at*/,
+                                  std::function<void(std::size_t token)> /*chosen*/) {
+    return unsupported("popup");
+  }
+
+ protected:
+  static Error unsupported(std::string_view what) {
+    return Error{std::string(what) + " is not supported by this platform"};
+  }
 };
 
 }  // namespace sash::platform

@@ -197,6 +197,63 @@ bool WindowHost::unlisten(const std::string& label, ListenerId id) {
   return entry->listeners.erase(id) > 0;
 }
 
+Result<void> WindowHost::add_webview(const std::string& window_label, platform::WebViewSpec spec,
+                                     platform::LogicalRect bounds) {
+  if (!is_main_thread()) fatal("web views can only be created on the main thread");
+  auto entry = find(window_label);
+  if (!entry || !entry->native) return Error{"window not found"};
+  if (!is_valid_window_label(spec.label)) return Error{std::string(kWindowLabelError)};
+  if (webview(spec.label) != nullptr) {
+    return Error{"a webview with label `" + spec.label + "` already exists"};
+  }
+  auto created = platform_.create_child_webview(*entry->native, std::move(spec), bounds);
+  if (!created) return std::move(created).take_error();
+  if (!created.value()) return Error{"failed to create webview"};
+  entry->webviews.push_back(std::move(created).value());
+  return {};
+}
+
+Result<void> WindowHost::close_webview(const std::string& label) {
+  for (const auto& [window_label, entry] : windows_) {
+    auto& views = entry->webviews;
+    auto it = std::find_if(views.begin(), views.end(),
+                           [&](const auto& view) { return view->label() == label; });
+    if (it == views.end()) continue;
+    std::unique_ptr<platform::NativeWebView> released = std::move(*it);
+    views.erase(it);
+    released.reset();
+    return {};
+  }
+  return Error{"webview not found"};
+}
+
+Result<void> WindowHost::reparent_webview(const std::string& label,
+                                          const std::string& window_label) {
+  auto target = find(window_label);
+  if (!target || !target->native) return Error{"window not found"};
+  for (const auto& [source_label, entry] : windows_) {
+    auto& views = entry->webviews;
+    auto it = std::find_if(views.begin(), views.end(),
+                           [&](const auto& view) { return view->label() == label; });
+    if (it == views.end()) continue;
+    if (entry == target) return {};
+    if (Result<void> moved = (*it)->reparent(*target->native); !moved) return moved;
+    target->webviews.push_back(std::move(*it));
+    views.erase(it);
+    return {};
+  }
+  return Error{"webview not found"};
+}
+
+std::optional<std::string> WindowHost::window_of_webview(const std::string& label) const {
+  for (const auto& [window_label, entry] : windows_) {
+    for (const auto& view : entry->webviews) {
+      if (view->label() == label) return window_label;
+    }
+  }
+  return std::nullopt;
+}
+
 platform::NativeWindow* WindowHost::window(const std::string& label) const {
   auto entry = find(label);
   return entry ? entry->native.get() : nullptr;

@@ -102,6 +102,17 @@ class WindowHost final : private platform::LoopHandler {
   std::optional<ListenerId> listen(const std::string& label, WindowListener listener);
   bool unlisten(const std::string& label, ListenerId id);
 
+  // A further web view in an existing window, at `bounds` of its content area. Errors: an
+  // unknown window, a label in use or not valid, or the backend's refusal.
+  Result<void> add_webview(const std::string& window_label, platform::WebViewSpec spec,
+                           platform::LogicalRect bounds);
+  // Releases one web view; its window stays.
+  Result<void> close_webview(const std::string& label);
+  // Moves a web view, with its page, into another window.
+  Result<void> reparent_webview(const std::string& label, const std::string& window_label);
+  // The window that holds a web view.
+  [[nodiscard]] std::optional<std::string> window_of_webview(const std::string& label) const;
+
   [[nodiscard]] platform::NativeWindow* window(const std::string& label) const;
   [[nodiscard]] platform::NativeWebView* webview(const std::string& label) const;
   [[nodiscard]] std::vector<std::string> window_labels() const;

@@ -65,8 +65,39 @@ class GtkNativeWindow final : public platform::NativeWindow {
   void attach_content(GtkWidget* content);
   [[nodiscard]] GtkWindow* gtk_window() const { return window_; }
 
+  // Operations of the window module (gtk_module_ops.cpp).
+  [[nodiscard]] platform::LogicalRect outer_frame() const override;
+  [[nodiscard]] platform::LogicalPoint inner_position() const override;
+  [[nodiscard]] bool is_resizable() const override;
+  [[nodiscard]] bool is_decorated() const override;
+  [[nodiscard]] bool is_closable() const override;
+  [[nodiscard]] bool is_maximizable() const override { return maximizable_; }
+  [[nodiscard]] bool is_minimizable() const override { return minimizable_; }
+  [[nodiscard]] bool is_always_on_top() const override { return always_on_top_; }
+  [[nodiscard]] bool is_enabled() const override;
+  Result<void> set_enabled(bool enabled) override;
+  Result<void> set_maximizable(bool maximizable) override;
+  Result<void> set_minimizable(bool minimizable) override;
+  Result<void> set_focusable(bool focusable) override;
+  Result<void> request_user_attention(std::optional<platform::UserAttention> kind) override;
+  Result<void> start_move_drag() override;
+  Result<void> start_resize_drag(platform::ResizeEdge edge) override;
+  Result<void> set_cursor_icon(std::string_view css_name) override;
+  Result<void> set_cursor_visible(bool visible) override;
+  Result<void> set_cursor_position(platform::LogicalPoint point) override;
+  Result<void> set_ignore_cursor_events(bool ignore) override;
+  Result<void> popup_menu(std::vector<platform::PopupMenuItem> items,
+                          std::optional<platform::LogicalPoint> at,
+                          std::function<void(std::size_t)> chosen) override;
+  // A further web view over the content, placed by `bounds` (web views added after the first).
+  void attach_child(GtkWidget* child, platform::LogicalRect bounds);
+  // The widget web views are placed in: the overlay once a child exists, else the content.
+  [[nodiscard]] GtkWidget* content_root() const;
+
  private:
   GtkNativeWindow(GtkPlatform& platform, platform::WindowId id);
+  void apply_functions();
+  GtkWidget* ensure_overlay();
   void apply_size_limits();
   [[nodiscard]] int bar_height() const;
   void report(const platform::WindowFact& fact) const;
@@ -91,15 +122,20 @@ class GtkNativeWindow final : public platform::NativeWindow {
   std::optional<platform::LogicalSize> min_size_;
   std::optional<platform::LogicalSize> max_size_;
   bool resizable_ = true;
+  bool maximizable_ = true;
+  bool minimizable_ = true;
+  bool always_on_top_ = false;
+  GtkOverlay* overlay_ = nullptr;  // holds the content and the web views added later
   bool destroyed_ = false;
   std::vector<gulong> settings_handlers_;
 };
 
 class GtkNativeWebView final : public platform::NativeWebView {
  public:
-  static Result<std::unique_ptr<GtkNativeWebView>> create(GtkPlatform& platform,
-                                                          GtkNativeWindow& window,
-                                                          platform::WebViewSpec spec);
+  // With `child_bounds` the web view is placed over the window's content instead of being it.
+  static Result<std::unique_ptr<GtkNativeWebView>> create(
+      GtkPlatform& platform, GtkNativeWindow& window, platform::WebViewSpec spec,
+      std::optional<platform::LogicalRect> child_bounds = std::nullopt);
   ~GtkNativeWebView() override;
 
   [[nodiscard]] const std::string& label() const override { return spec_.label; }
@@ -110,6 +146,15 @@ class GtkNativeWebView final : public platform::NativeWebView {
   void navigate(std::string_view url) override;
   [[nodiscard]] std::string url() const override;
   void focus() override;
+
+  // Operations of the webview module (gtk_module_ops.cpp).
+  [[nodiscard]] Result<platform::LogicalRect> bounds() const override;
+  Result<void> set_bounds(platform::LogicalRect bounds) override;
+  Result<void> set_auto_resize(bool auto_resize) override;
+  Result<void> set_visible(bool visible) override;
+  Result<void> set_background_color(std::optional<Color> color) override;
+  Result<void> clear_browsing_data() override;
+  Result<void> reparent(platform::NativeWindow& window) override;
 
   // The handler this web view registered for a scheme, if any.
   [[nodiscard]] const platform::SchemeHandler* scheme_handler(std::string_view scheme) const;
@@ -143,6 +188,20 @@ class GtkPlatform final : public platform::Platform {
       const platform::WindowSpec& spec) override;
   Result<std::unique_ptr<platform::NativeWebView>> create_webview(
       platform::NativeWindow& window, platform::WebViewSpec spec) override;
+
+  // Operations of the built-in modules (gtk_module_ops.cpp).
+  [[nodiscard]] std::vector<platform::MonitorInfo> monitors() const override;
+  [[nodiscard]] std::optional<platform::MonitorInfo> primary_monitor() const override;
+  [[nodiscard]] Result<platform::LogicalPoint> cursor_position() const override;
+  [[nodiscard]] Result<platform::IconImage> decode_image(
+      std::span<const std::uint8_t> bytes) const override;
+  Result<void> set_app_theme(std::optional<Theme> theme) override;
+  Result<std::unique_ptr<platform::NativeWebView>> create_child_webview(
+      platform::NativeWindow& window, platform::WebViewSpec spec,
+      platform::LogicalRect bounds) override;
+  [[nodiscard]] Result<std::vector<std::array<std::uint8_t, 16>>> data_store_identifiers()
+      const override;
+  Result<void> remove_data_store(const std::array<std::uint8_t, 16>& id) override;
 
   // Runs a call into the core; an exception is handed to the loop handler, never to GTK.
   void guarded(const std::function<void()>& call);

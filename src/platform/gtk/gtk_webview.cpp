@@ -31,9 +31,9 @@ const platform::SchemeHandler* GtkNativeWebView::scheme_handler(std::string_view
   return nullptr;
 }
 
-Result<std::unique_ptr<GtkNativeWebView>> GtkNativeWebView::create(GtkPlatform& platform,
-                                                                   GtkNativeWindow& window,
-                                                                   platform::WebViewSpec spec) {
+Result<std::unique_ptr<GtkNativeWebView>> GtkNativeWebView::create(
+    GtkPlatform& platform, GtkNativeWindow& window, platform::WebViewSpec spec,
+    std::optional<platform::LogicalRect> child_bounds) {
   auto context = platform.context_for(spec.settings);
   if (!context) return std::move(context).take_error();
   WebKitWebContext* web_context = context.value();
@@ -84,7 +84,11 @@ Result<std::unique_ptr<GtkNativeWebView>> GtkNativeWebView::create(GtkPlatform& 
 
   self->policies_ = std::make_unique<WebViewPolicies>(platform, view, s, window.id());
 
-  window.attach_content(widget);
+  if (child_bounds) {
+    window.attach_child(widget, *child_bounds);
+  } else {
+    window.attach_content(widget);
+  }
   webkit_web_view_load_uri(view, s.url.c_str());
   return self;
 }
@@ -96,7 +100,14 @@ GtkNativeWebView::~GtkNativeWebView() {
   if (content_manager_) {
     webkit_user_content_manager_unregister_script_message_handler(content_manager_.get(), "ipc");
   }
-  if (view_) g_object_set_data(as<GObject>(view_.get()), kViewKey, nullptr);
+  if (view_) {
+    g_object_set_data(as<GObject>(view_.get()), kViewKey, nullptr);
+    // Released while its window stays (a page closed it): it leaves the window too.
+    GtkWidget* widget = as<GtkWidget>(view_.get());
+    if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
+      gtk_container_remove(as<GtkContainer>(parent), widget);
+    }
+  }
 }
 
 void GtkNativeWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -121,6 +132,14 @@ void GtkNativeWebView::reload() { webkit_web_view_reload(view_.get()); }
 
 void GtkNativeWebView::print() {
   WebKitPrintOperation* operation = webkit_print_operation_new(view_.get());
+  // The page's own layout decides the margins: the sheet adds none.
+  GtkPageSetup* setup = gtk_page_setup_new();
+  gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_POINTS);
+  gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_POINTS);
+  gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_POINTS);
+  gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_POINTS);
+  webkit_print_operation_set_page_setup(operation, setup);
+  g_object_unref(setup);
   GtkWidget* toplevel = gtk_widget_get_toplevel(as<GtkWidget>(view_.get()));
   webkit_print_operation_run_dialog(
       operation, gtk_widget_is_toplevel(toplevel) ? as<GtkWindow>(toplevel) : nullptr);

@@ -88,6 +88,9 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(GtkPlatform& pl
                                             spec.max_height.value_or(G_MAXINT)};
   }
   self->resizable_ = spec.resizable;
+  self->maximizable_ = spec.maximizable;
+  self->minimizable_ = spec.minimizable;
+  self->always_on_top_ = spec.always_on_top;
   gtk_window_set_resizable(window, spec.resizable ? TRUE : FALSE);
   self->apply_size_limits();
 
@@ -144,7 +147,10 @@ GtkNativeWindow::~GtkNativeWindow() {
   if (GtkSettings* settings = gtk_settings_get_default()) {
     for (const gulong id : settings_handlers_) g_signal_handler_disconnect(settings, id);
   }
-  if (content_ != nullptr) g_signal_handlers_disconnect_by_data(content_, this);
+  if (content_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_remove_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
+  }
   if (window_ != nullptr) {
     GtkWidget* widget = as<GtkWidget>(window_);
     if (!destroyed_) gtk_widget_destroy(widget);
@@ -214,6 +220,8 @@ void GtkNativeWindow::attach_top_bar(GtkWidget* bar) {
 
 void GtkNativeWindow::attach_content(GtkWidget* content) {
   content_ = content;
+  // A web view released before its window (closed by a page) leaves no dangling pointer.
+  g_object_add_weak_pointer(G_OBJECT(content), reinterpret_cast<gpointer*>(&content_));
   gtk_box_pack_end(box_, content, TRUE, TRUE, 0);
   gtk_widget_show(content);
   connect(content, "size-allocate", &GtkNativeWindow::on_content_allocate, this);
@@ -399,6 +407,7 @@ void GtkNativeWindow::set_closable(bool closable) {
 }
 
 void GtkNativeWindow::set_always_on_top(bool on_top) {
+  always_on_top_ = on_top;
   gtk_window_set_keep_above(window_, on_top ? TRUE : FALSE);
 }
 
