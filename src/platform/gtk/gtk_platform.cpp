@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/gtk/gtk_menu.hpp"
+
 namespace sash::gtk {
 namespace {
 
@@ -187,6 +189,18 @@ Result<std::unique_ptr<platform::NativeWebView>> GtkPlatform::create_webview(
   auto view = GtkNativeWebView::create(*this, *gtk_window, std::move(spec));
   if (!view) return std::move(view).take_error();
   return std::unique_ptr<platform::NativeWebView>(std::move(view).value());
+}
+
+platform::MenuBar* GtkPlatform::menu_bar() { return &menu_bars(); }
+
+GtkMenuBars& GtkPlatform::menu_bars() {
+  if (!menu_bars_) menu_bars_ = std::make_unique<GtkMenuBars>(*this);
+  return *menu_bars_;
+}
+
+std::string GtkPlatform::application_name() const {
+  const char* name = g_get_application_name();
+  return name != nullptr ? name : "";
 }
 
 Result<WebKitWebContext*> GtkPlatform::context_for(const platform::WebViewSettings& settings) {

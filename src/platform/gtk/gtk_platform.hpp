@@ -16,6 +16,7 @@
 namespace sash::gtk {
 
 class GtkPlatform;
+class GtkMenuBars;
 class WebViewPolicies;
 
 class GtkNativeWindow final : public platform::NativeWindow {
@@ -188,6 +189,11 @@ class GtkPlatform final : public platform::Platform {
       const platform::WindowSpec& spec) override;
   Result<std::unique_ptr<platform::NativeWebView>> create_webview(
       platform::NativeWindow& window, platform::WebViewSpec spec) override;
+  platform::MenuBar* menu_bar() override;
+  [[nodiscard]] std::string application_name() const override;
+
+  // The menu bar of every window; made on first use.
+  GtkMenuBars& menu_bars();
 
   // Operations of the built-in modules (gtk_module_ops.cpp).
   [[nodiscard]] std::vector<platform::MonitorInfo> monitors() const override;
@@ -225,6 +231,7 @@ class GtkPlatform final : public platform::Platform {
   platform::WindowId next_window_id_ = 1;
   std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;
   std::map<WebKitWebContext*, std::set<std::string>> registered_schemes_;
+  std::unique_ptr<GtkMenuBars> menu_bars_;
 };
 
 }  // namespace sash::gtk

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/gtk/gtk_menu.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/gtk_policies.hpp"
 
@@ -139,6 +140,7 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(GtkPlatform& pl
     self->settings_handlers_.push_back(
         connect(settings, "notify::gtk-theme-name", &GtkNativeWindow::on_theme, raw));
   }
+  platform.menu_bars().attach(*self);
   if (spec.visible) self->show();
   return self;
 }
