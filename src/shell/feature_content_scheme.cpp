@@ -27,7 +27,8 @@ platform::SchemeResponse for_webview(SchemeResponse response) {
 HeaderList configured_headers(const Config& config) {
   HeaderList headers;
   if (config.app.security.headers) {
-    for (const auto& [name, value] : *config.app.security.headers) headers.emplace_back(name, value);
+    for (const auto& [name, value] : *config.app.security.headers)
+      headers.emplace_back(name, value);
   }
   return headers;
 }
@@ -56,8 +57,8 @@ platform::SchemeHandler content_scheme_handler(Manager& manager, std::string ori
     // A task the runtime no longer takes (it is shutting down with the process) leaves the
     // request unanswered, the same as a closed web view.
     runtime->post([context, url = std::move(request.url), responder = std::move(responder)] {
-      responder.respond(for_webview(content_scheme_response(url, *context->table, context->origin,
-                                                            context->extra_headers)));
+      responder.respond(for_webview(
+          content_scheme_response(url, *context->table, context->origin, context->extra_headers)));
     });
   };
   return handler;

@@ -114,12 +114,23 @@ std::uint32_t dom_buttons(unsigned gdk_state, unsigned pressed) noexcept {
   if ((gdk_state & GDK_BUTTON3_MASK) != 0) mask |= 2U;
   if ((gdk_state & GDK_BUTTON2_MASK) != 0) mask |= 4U;
   switch (pressed) {
-    case 1: mask |= 1U; break;
-    case 3: mask |= 2U; break;
-    case 2: mask |= 4U; break;
-    case 8: mask |= 8U; break;
-    case 9: mask |= 16U; break;
-    default: break;
+    case 1:
+      mask |= 1U;
+      break;
+    case 3:
+      mask |= 2U;
+      break;
+    case 2:
+      mask |= 4U;
+      break;
+    case 8:
+      mask |= 8U;
+      break;
+    case 9:
+      mask |= 16U;
+      break;
+    default:
+      break;
   }
   return mask;
 }
@@ -296,10 +307,18 @@ GtkWidget* WebViewPolicies::on_create(WebKitWebView*, WebKitNavigationAction*, g
 gboolean WebViewPolicies::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
   ScriptDialogKind kind = ScriptDialogKind::kAlert;
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
-    case WEBKIT_SCRIPT_DIALOG_ALERT: kind = ScriptDialogKind::kAlert; break;
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM: kind = ScriptDialogKind::kConfirm; break;
-    case WEBKIT_SCRIPT_DIALOG_PROMPT: kind = ScriptDialogKind::kPrompt; break;
-    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: kind = ScriptDialogKind::kBeforeUnload; break;
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      kind = ScriptDialogKind::kAlert;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      kind = ScriptDialogKind::kConfirm;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      kind = ScriptDialogKind::kPrompt;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      kind = ScriptDialogKind::kBeforeUnload;
+      break;
   }
   const ScriptDialogAnswer answer = answer_script_dialog(kind);
   if (kind == ScriptDialogKind::kConfirm || kind == ScriptDialogKind::kBeforeUnload) {
@@ -312,8 +331,7 @@ gboolean WebViewPolicies::on_script_dialog(WebKitWebView*, WebKitScriptDialog* d
 }
 
 gboolean WebViewPolicies::on_permission_request(WebKitWebView* view,
-                                                WebKitPermissionRequest* request,
-                                                gpointer data) {
+                                                WebKitPermissionRequest* request, gpointer data) {
   auto* self = static_cast<WebViewPolicies*>(data);
   auto* media = checked_cast<WebKitUserMediaPermissionRequest>(
       request, webkit_user_media_permission_request_get_type());
@@ -334,13 +352,12 @@ gboolean WebViewPolicies::on_file_chooser(WebKitWebView* view, WebKitFileChooser
                            /*page_wants_directories=*/false);
   GtkWidget* toplevel = gtk_widget_get_toplevel(as<GtkWidget>(view));
   GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? as<GtkWindow>(toplevel) : nullptr;
-  auto* choice = new FileChoice{
-      GObjectPtr<WebKitFileChooserRequest>::share(request),
-      GObjectPtr<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
-          nullptr, parent,
-          options.directories ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                              : GTK_FILE_CHOOSER_ACTION_OPEN,
-          nullptr, nullptr))};
+  auto* choice = new FileChoice{GObjectPtr<WebKitFileChooserRequest>::share(request),
+                                GObjectPtr<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+                                    nullptr, parent,
+                                    options.directories ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                        : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                    nullptr, nullptr))};
   GtkNativeDialog* dialog = as<GtkNativeDialog>(choice->chooser.get());
   gtk_native_dialog_set_modal(dialog, options.application_modal ? TRUE : FALSE);
   gtk_file_chooser_set_select_multiple(as<GtkFileChooser>(dialog), options.multiple ? TRUE : FALSE);
@@ -535,10 +552,10 @@ void WebViewPolicies::on_drag_data(GtkWidget* widget, GdkDragContext* context, g
                                 self->drag_x_, self->drag_y_, scale));
   } else if (self->drag_stage_ == DragStage::kAwaitingDropData) {
     // Dropped before the paths arrived: the enter is owed first.
-    self->report_drag(drag_fact(platform::DragDropFact::Kind::Enter, paths, self->drag_x_,
+    self->report_drag(
+        drag_fact(platform::DragDropFact::Kind::Enter, paths, self->drag_x_, self->drag_y_, scale));
+    self->report_drag(drag_fact(platform::DragDropFact::Kind::Drop, std::move(paths), self->drag_x_,
                                 self->drag_y_, scale));
-    self->report_drag(drag_fact(platform::DragDropFact::Kind::Drop, std::move(paths),
-                                self->drag_x_, self->drag_y_, scale));
     self->clear_drag();
     gtk_drag_finish(context, TRUE, FALSE, time);
   }

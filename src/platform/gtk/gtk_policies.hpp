@@ -95,8 +95,7 @@ class WebViewPolicies {
                                  guint time, gpointer data);
   static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                                guint time, gpointer data);
-  static void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint time,
-                            gpointer data);
+  static void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer data);
   static void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                            GtkSelectionData* selection, guint info, guint time, gpointer data);
 

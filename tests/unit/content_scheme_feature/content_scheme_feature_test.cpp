@@ -39,8 +39,7 @@ class ContentSchemeFeature : public ::testing::Test {
     context.config.app.windows.clear();
     context.config.app.security.headers = std::move(extra_headers);
     auto shell = builder_->build(std::move(context), [](const AppContext&) {
-      return Result<std::unique_ptr<platform::Platform>>(
-          std::make_unique<testing::FakePlatform>());
+      return Result<std::unique_ptr<platform::Platform>>(std::make_unique<testing::FakePlatform>());
     });
     ASSERT_TRUE(shell.ok()) << shell.error();
     shell_ = std::move(shell).value();
@@ -76,8 +75,10 @@ class ContentSchemeFeature : public ::testing::Test {
   }
 
   std::vector<std::uint8_t> index_html() const {
-    return shell_->manager().context().content.get("/index.html").value_or(
-        std::vector<std::uint8_t>{});
+    return shell_->manager()
+        .context()
+        .content.get("/index.html")
+        .value_or(std::vector<std::uint8_t>{});
   }
 
   std::unique_ptr<ShellBuilder> builder_;
@@ -112,8 +113,7 @@ TEST_F(ContentSchemeFeature, AHandlerAlreadyRegisteredUnderTheNameIsKept) {
   build();
   platform::WebViewSpec spec = spec_for("https://example.com/");
   ASSERT_EQ(spec.scheme_handlers.size(), 1U);
-  spec.scheme_handlers[0].handle(get("sash://localhost/"),
-                                 platform::SchemeResponder([](auto) {}));
+  spec.scheme_handlers[0].handle(get("sash://localhost/"), platform::SchemeResponder([](auto) {}));
   EXPECT_TRUE(own_called);
 }
 
@@ -132,8 +132,7 @@ TEST_F(ContentSchemeFeature, AnswersOnTheRuntimeWithTheWindowOriginAndWebViewHea
        "text/html"},
       {"http://127.0.0.1:8080/x.html", "sash://localhost/app.js?x#y", "http://127.0.0.1:8080",
        "text/html"},
-      {"https://example.com/", "sash://localhost/logo.svg", "https://example.com",
-       "image/svg+xml"},
+      {"https://example.com/", "sash://localhost/logo.svg", "https://example.com", "image/svg+xml"},
       {"index.html", "sash://localhost/%69ndex", "sash://localhost", "text/html"},
   };
   const std::vector<std::uint8_t> body = index_html();

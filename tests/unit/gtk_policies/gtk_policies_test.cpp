@@ -24,10 +24,12 @@ TEST(UriList, FileUrisBecomePathsAndEverythingElseIsSkipped) {
   const std::vector<Case> cases = {
       {"empty", "", {}},
       {"one with CRLF", "file:///tmp/a.txt\r\n", {"/tmp/a.txt"}},
-      {"two, last without line end", "file:///tmp/a.txt\r\nfile:///home/u/b.png",
+      {"two, last without line end",
+       "file:///tmp/a.txt\r\nfile:///home/u/b.png",
        {"/tmp/a.txt", "/home/u/b.png"}},
       {"escapes decoded", "file:///tmp/with%20space%23.txt\r\n", {"/tmp/with space#.txt"}},
-      {"UTF-8 escapes", "file:///tmp/%ED%80%80%EB%8F%84.txt\r\n",
+      {"UTF-8 escapes",
+       "file:///tmp/%ED%80%80%EB%8F%84.txt\r\n",
        {"/tmp/\xED\x80\x80\xEB\x8F\x84.txt"}},
       {"comments skipped", "# dragged from a file manager\r\nfile:///x\r\n", {"/x"}},
       {"other schemes skipped", "https://example.com/a\r\nfile:///y\r\nmailto:a@b\r\n", {"/y"}},
@@ -50,8 +52,8 @@ TEST(DragFact, PositionsAreCutTowardZeroToWholePoints) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Case> cases = {
-      {0, 0, 0, 0},         {10.9, 20.1, 10, 20}, {-3.7, -0.2, -3, 0},
-      {nan, 5.5, 0, 5},     {1279.99, 819.5, 1279, 819},
+      {0, 0, 0, 0},     {10.9, 20.1, 10, 20},        {-3.7, -0.2, -3, 0},
+      {nan, 5.5, 0, 5}, {1279.99, 819.5, 1279, 819},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
@@ -72,10 +74,17 @@ TEST(DragFact, CarriesKindPathsAndScale) {
 }
 
 TEST(ExtraButtons, OnlyBackAndForwardAreTheShells) {
-  const std::vector<std::pair<unsigned, std::optional<int>>> cases = {
-      {0, std::nullopt}, {1, std::nullopt}, {2, std::nullopt}, {3, std::nullopt},
-      {4, std::nullopt}, {5, std::nullopt}, {6, std::nullopt}, {7, std::nullopt},
-      {8, 3},            {9, 4},            {10, std::nullopt}};
+  const std::vector<std::pair<unsigned, std::optional<int>>> cases = {{0, std::nullopt},
+                                                                      {1, std::nullopt},
+                                                                      {2, std::nullopt},
+                                                                      {3, std::nullopt},
+                                                                      {4, std::nullopt},
+                                                                      {5, std::nullopt},
+                                                                      {6, std::nullopt},
+                                                                      {7, std::nullopt},
+                                                                      {8, 3},
+                                                                      {9, 4},
+                                                                      {10, std::nullopt}};
   for (const auto& [gdk, want] : cases) {
     SCOPED_TRACE(gdk);
     EXPECT_EQ(extra_button_index(gdk), want);
