@@ -273,5 +273,46 @@ TEST(Menu, AboutOpensADialogThatClosesWithItsCloseButton) {
   }
 }
 
+// Items of an application's own menu raise menu events that reach the run-event callback, a
+// check item each time it is chosen; Quit in that menu still takes the terminate path.
+TEST(Menu, OwnMenuItemsRaiseMenuEventsAndItsQuitEndsWithoutACloseRequest) {
+  auto server = HttpServer::start();
+  ASSERT_TRUE(server.ok()) << server.error();
+  (*server)->add_page("/menu.html", "text/html; charset=utf-8",
+                      report_page(**server, "menu", kLoadPage));
+  auto x11 = X11Session::open();
+  ASSERT_TRUE(x11.ok()) << x11.error();
+  auto program = e2e_app_path();
+  ASSERT_TRUE(program.ok()) << program.error();
+  LaunchOptions options;
+  options.args = {"--print-run-events", "--custom-menu", "--url", (*server)->url("/menu.html")};
+  auto shell = ShellProcess::start(*program, std::move(options));
+  ASSERT_TRUE(shell.ok()) << shell.error();
+  auto window = (*x11)->find_window(kTitle, 20s);
+  ASSERT_TRUE(window.ok()) << window.error() << "\n" << (*shell)->stderr_text();
+  ASSERT_TRUE(wait_for_kind(**server, "load", 20s).has_value()) << (*shell)->stderr_text();
+
+  // The menu "Custom" holds Ping, Check, a separator, Quit and a disabled item.
+  type_keys(**x11, *window, {"F10", "Down", "Return"});
+  ASSERT_TRUE((*shell)->wait_for_output(Stream::out, "run-event menu ping", 10s))
+      << (*shell)->stdout_text();
+  type_keys(**x11, *window, {"F10", "Down", "Down", "Return"});
+  type_keys(**x11, *window, {"F10", "Down", "Down", "Return"});
+  type_keys(**x11, *window, {"F10", "Down", "Down", "Down", "Return"});
+  ExitStatus status = (*shell)->wait(20s);
+  EXPECT_TRUE(status.success()) << status.describe() << "\n" << (*shell)->stderr_text();
+
+  std::vector<std::string> menu_events;
+  const std::vector<std::string> events = run_events(**shell);
+  for (const std::string& event : events) {
+    if (event.starts_with("menu ")) menu_events.push_back(event);
+  }
+  EXPECT_EQ(menu_events, (std::vector<std::string>{"menu ping", "menu check", "menu check"}))
+      << (*shell)->stdout_text();
+  EXPECT_TRUE(contains(events, "exit")) << (*shell)->stdout_text();
+  EXPECT_FALSE(contains(events, "window main close-requested")) << (*shell)->stdout_text();
+  EXPECT_FALSE(contains(events, "exit-requested")) << (*shell)->stdout_text();
+}
+
 }  // namespace
 }  // namespace sash::e2e

@@ -5,6 +5,7 @@
 //   --test-module    adds the module `e2e` (command `stream`), granted to local pages
 //   --local-page F   the file F becomes the built-in page index.html, the main window's address
 //   --print-run-events  one line per run event on standard output ("run-event exit", ...)
+//   --custom-menu    the application's own menu bar instead of the default one (see custom_menu)
 // Anything else is ignored.
 
 #include <cstdio>
@@ -34,6 +35,7 @@ struct Switches {
   bool test_module = false;
   std::optional<std::string> local_page;
   bool print_run_events = false;
+  bool custom_menu = false;
 };
 
 Switches parse(int argc, char** argv) {
@@ -52,6 +54,8 @@ Switches parse(int argc, char** argv) {
       switches.local_page = std::string(args[++i]);
     } else if (args[i] == "--print-run-events") {
       switches.print_run_events = true;
+    } else if (args[i] == "--custom-menu") {
+      switches.custom_menu = true;
     }
   }
   return switches;
@@ -179,6 +183,23 @@ std::string describe(const sash::RunEvent& event) {
   return "other";
 }
 
+// One submenu "Custom": a plain item (id "ping") whose label keeps an underscore and shows one
+// ampersand, a check item (id "check"), a separator, Quit, and a disabled item (id "off").
+sash::Result<sash::MenuPtr> custom_menu(sash::Shell&) {
+  std::vector<sash::MenuEntryPtr> items;
+  for (auto made : {sash::make_item({.id = "ping", .text = "Ping_me && more"}),
+                    sash::make_check_item({.id = "check", .text = "Check"}),
+                    sash::make_predefined({.kind = sash::PredefinedKind::kSeparator}, ""),
+                    sash::make_predefined({.kind = sash::PredefinedKind::kQuit}, "Test"),
+                    sash::make_item({.id = "off", .text = "Disabled", .enabled = false})}) {
+    if (!made) return std::move(made).take_error();
+    items.push_back(std::move(made).value());
+  }
+  auto custom = sash::make_submenu({.id = "custom", .text = "Custom", .items = std::move(items)});
+  if (!custom) return std::move(custom).take_error();
+  return sash::make_menu("custom-bar", {std::move(custom).value()});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +227,12 @@ int main(int argc, char** argv) {
   if (switches.test_module) {
     options.configure = [](sash::ShellBuilder& builder) {
       builder.add_module_extension(add_test_module);
+    };
+  }
+  if (switches.custom_menu) {
+    options.configure = [inner = std::move(options.configure)](sash::ShellBuilder& builder) {
+      if (inner) inner(builder);
+      builder.menu(custom_menu);
     };
   }
   if (switches.print_run_events) {
