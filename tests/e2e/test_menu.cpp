@@ -314,5 +314,27 @@ TEST(Menu, OwnMenuItemsRaiseMenuEventsAndItsQuitEndsWithoutACloseRequest) {
   EXPECT_FALSE(contains(events, "exit-requested")) << (*shell)->stdout_text();
 }
 
+// The page sees keys before the menu: Control+W that the page consumes closes nothing. Keys are
+// handled in order, so a close request from it would come before the exit that Control+Q asks.
+TEST(Menu, AShortcutThePageConsumesNeverReachesTheMenu) {
+  Fixture f = start(
+      "<script>"
+      "addEventListener('load', () => e2eReport({kind: 'load'}));"
+      "addEventListener('keydown', (e) => {"
+      "  if (e.ctrlKey && e.key === 'w') { e.preventDefault(); e2eReport({kind: 'kept'}); }"
+      "});"
+      "</script>");
+  ASSERT_TRUE(f.shell && f.window != 0);
+  ASSERT_TRUE(wait_for_kind(*f.server, "load", 20s).has_value()) << f.shell->stderr_text();
+
+  ASSERT_TRUE(f.x11->key(f.window, "ctrl+w").ok());
+  ASSERT_TRUE(wait_for_kind(*f.server, "kept", 10s).has_value()) << "the page never saw Control+W";
+  ASSERT_TRUE(f.x11->key(f.window, "ctrl+q").ok());
+  ExitStatus status = f.shell->wait(20s);
+  EXPECT_TRUE(status.success()) << status.describe() << "\n" << f.shell->stderr_text();
+  EXPECT_FALSE(contains(run_events(*f.shell), "window main close-requested"))
+      << f.shell->stdout_text();
+}
+
 }  // namespace
 }  // namespace sash::e2e
