@@ -87,24 +87,28 @@ TEST(Startup, OneWindowWithTitleSizeAndMinimumLoadsThePageAndClosesWithStatusZer
   }
   EXPECT_EQ(titled, 1);
 
+  // The menu bar sits above the web view: the window is taller by the bar, and the web view
+  // keeps exactly the configured size and minimum.
   auto geometry = f.x11->geometry(*window);
   ASSERT_TRUE(geometry.ok()) << geometry.error();
   EXPECT_EQ(geometry->width, 1280U);
-  EXPECT_EQ(geometry->height, 820U);
+  ASSERT_GT(geometry->height, 820U);
+  const unsigned bar = geometry->height - 820U;
+  EXPECT_LT(bar, 100U);
 
   auto hints = f.x11->size_hints(*window);
   ASSERT_TRUE(hints.ok()) << hints.error();
   EXPECT_EQ(hints->min_width, 720U);
-  EXPECT_EQ(hints->min_height, 480U);
+  EXPECT_EQ(hints->min_height, 480U + bar);
   EXPECT_FALSE(hints->max_width.has_value() && *hints->max_width < 100000U);
 
   // A raw resize below the minimum (no window manager enforces the hints here): the window is
   // enlarged back at once and the page ends up with at least the minimum.
   ASSERT_TRUE(f.x11->resize(*window, 500, 300).ok());
-  auto enlarged = f.x11->wait_for_size(*window, 720, 480, 5s);
+  auto enlarged = f.x11->wait_for_size(*window, 720, 480 + bar, 5s);
   ASSERT_TRUE(enlarged.ok()) << enlarged.error();
   EXPECT_EQ(enlarged->width, 720U);
-  EXPECT_EQ(enlarged->height, 480U);
+  EXPECT_EQ(enlarged->height, 480U + bar);
   auto at_minimum = f.server->wait_for_report(
       [](const Report& r) {
         auto json = r.json();
@@ -138,7 +142,9 @@ TEST(Startup, ExtraArgumentsChangeNothingInTheProduct) {
   auto geometry = f.x11->geometry(*window);
   ASSERT_TRUE(geometry.ok()) << geometry.error();
   EXPECT_EQ(geometry->width, 1280U);
-  EXPECT_EQ(geometry->height, 820U);
+  // 820 for the web view plus the menu bar above it.
+  EXPECT_GT(geometry->height, 820U);
+  EXPECT_LT(geometry->height, 920U);
 
   ASSERT_TRUE(f.x11->request_close(*window).ok());
   ExitStatus status = shell->wait(20s);
