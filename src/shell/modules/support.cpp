@@ -86,6 +86,20 @@ Result<void> set_bytes_handler(CommandModule& module, std::string_view command,
   });
 }
 
+void answer_later(Shell& shell, ModuleCall& call, std::function<Result<void>(Shell&)> work) {
+  auto respond = std::make_shared<std::function<void(CommandResponse)>>(std::move(call.respond));
+  Shell* target = &shell;
+  const bool queued = shell.host().proxy().send([target, respond, work = std::move(work)] {
+    Result<void> done = work(*target);
+    if (done) {
+      (*respond)(ResponseJson{"null"});
+    } else {
+      (*respond)(ResponseError{Json(done.error())});
+    }
+  });
+  if (!queued) (*respond)(ResponseError{Json("the event loop is not running")});
+}
+
 Result<std::string> target_window_label(const ModuleCall& call, const CommandArgs& args) {
   auto label = args.get_optional<std::string>("label");
   if (!label) return std::move(label).take_error();

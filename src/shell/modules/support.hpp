@@ -38,6 +38,11 @@ Result<void> set_bytes_handler(CommandModule& module, std::string_view command,
 // Sends a result to the page: success as JSON text, failure as the error text.
 void answer(ModuleCall& call, Result<Json> result);
 
+// Runs `work` on the next pass of the loop, outside the web view's own callback (work that may
+// release the calling web view or open a nested loop), then answers null or its error; answers
+// at once with an error when the loop has ended.
+void answer_later(Shell& shell, ModuleCall& call, std::function<Result<void>(Shell&)> work);
+
 // The `label` argument, or the calling window (window commands) / web view (webview commands).
 [[nodiscard]] Result<std::string> target_window_label(const ModuleCall& call,
                                                       const CommandArgs& args);

@@ -181,30 +181,61 @@ void move_in_registry(Manager& manager, const std::string& webview,
   }
 }
 
+// Closing and moving a web view happen on the next pass of the loop: the web view may be the
+// caller's own, which must not go from inside its own callback.
+Result<void> on_next_pass(
+    CommandModule& module, std::string_view command,
+    std::function<Result<std::function<Result<void>(Shell&)>>(const CommandArgs&, std::string)>
+        prepare) {
+  return module.set_handler(command, [prepare = std::move(prepare)](Shell& shell,
+                                                                    ModuleCall& call) {
+    const CommandArgs args(call.command, call.call.body);
+    auto label = target_webview_label(call, args);
+    if (!label) {
+      call.respond(ResponseError{Json(label.error())});
+      return;
+    }
+    if (shell.host().webview(*label) == nullptr) {
+      call.respond(ResponseError{Json("webview not found")});
+      return;
+    }
+    auto work = prepare(args, *label);
+    if (!work) {
+      call.respond(ResponseError{Json(work.error())});
+      return;
+    }
+    answer_later(shell, call, std::move(work).value());
+  });
+}
+
 Result<void> add_lifecycle(CommandModule& m) {
-  if (auto r = on_webview(m, "webview_close",
-                          [](Shell& s, ModuleCall&, const CommandArgs&, View&,
-                             const std::string& label) -> Result<Json> {
-                            if (Result<void> closed = s.host().close_webview(label); !closed) {
-                              return std::move(closed).take_error();
-                            }
-                            move_in_registry(s.manager(), label, std::nullopt);
-                            return Json(nullptr);
-                          });
+  if (auto r = on_next_pass(
+          m, "webview_close",
+          [](const CommandArgs&,
+             std::string label) -> Result<std::function<Result<void>(Shell&)>> {
+            return std::function<Result<void>(Shell&)>([label](Shell& s) -> Result<void> {
+              if (Result<void> closed = s.host().close_webview(label); !closed) return closed;
+              move_in_registry(s.manager(), label, std::nullopt);
+              return {};
+            });
+          });
       !r)
     return r;
-  if (auto r = on_webview(m, "reparent",
-                          [](Shell& s, ModuleCall&, const CommandArgs& args, View&,
-                             const std::string& label) -> Result<Json> {
-                            auto window = args.get<std::string>("window");
-                            if (!window) return std::move(window).take_error();
-                            if (Result<void> moved = s.host().reparent_webview(label, *window);
-                                !moved) {
-                              return std::move(moved).take_error();
-                            }
-                            move_in_registry(s.manager(), label, *window);
-                            return Json(nullptr);
-                          });
+  if (auto r = on_next_pass(
+          m, "reparent",
+          [](const CommandArgs& args,
+             std::string label) -> Result<std::function<Result<void>(Shell&)>> {
+            auto window = args.get<std::string>("window");
+            if (!window) return std::move(window).take_error();
+            return std::function<Result<void>(Shell&)>(
+                [label, window = *window](Shell& s) -> Result<void> {
+                  if (Result<void> moved = s.host().reparent_webview(label, window); !moved) {
+                    return moved;
+                  }
+                  move_in_registry(s.manager(), label, window);
+                  return {};
+                });
+          });
       !r)
     return r;
   if (auto r = m.set_handler("create_webview_window",

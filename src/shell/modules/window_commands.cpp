@@ -64,6 +64,25 @@ Result<void> action(CommandModule& module, std::string_view command,
                    });
 }
 
+// Closing and destroying happen on the next pass of the loop: the calling page's own web view
+// may go with the window, and must not go from inside its own callback.
+Result<void> on_next_pass(CommandModule& module, std::string_view command,
+                          std::function<Result<void>(Shell&, const std::string&)> act) {
+  return module.set_handler(command, [act = std::move(act)](Shell& shell, ModuleCall& call) {
+    const CommandArgs args(call.command, call.call.body);
+    auto label = target_window_label(call, args);
+    if (!label) {
+      call.respond(ResponseError{Json(label.error())});
+      return;
+    }
+    if (shell.host().window(*label) == nullptr) {
+      call.respond(ResponseError{Json("window not found")});
+      return;
+    }
+    answer_later(shell, call, [act, label = *label](Shell& s) { return act(s, label); });
+  });
+}
+
 Result<void> plain(void (Window::*op)(), Window& window) {
   (window.*op)();
   return {};
@@ -246,10 +265,10 @@ Result<void> add_actions(CommandModule& m) {
   done.push_back(action(m, "center", [](Shell&, Window& w, const std::string&) {
     return plain(&Window::center, w);
   }));
-  done.push_back(action(m, "close", [](Shell& s, Window&, const std::string& label) {
+  done.push_back(on_next_pass(m, "close", [](Shell& s, const std::string& label) {
     return s.host().close_window(label);
   }));
-  done.push_back(action(m, "destroy", [](Shell& s, Window&, const std::string& label) {
+  done.push_back(on_next_pass(m, "destroy", [](Shell& s, const std::string& label) {
     return s.host().destroy_window(label);
   }));
   done.push_back(action(m, "hide", [](Shell&, Window& w, const std::string&) {

@@ -18,21 +18,6 @@ Result<std::optional<double>> bound(const nlohmann::json& object, std::string_vi
   return std::optional<double>{it->get<double>()};
 }
 
-// Answers on the next pass of the loop, or at once when the loop has gone.
-void later(Shell& shell, ModuleCall& call, std::function<Result<void>(Shell&)> work) {
-  auto respond = std::make_shared<std::function<void(CommandResponse)>>(std::move(call.respond));
-  Shell* target = &shell;
-  const bool queued = shell.host().proxy().send([target, respond, work = std::move(work)] {
-    Result<void> done = work(*target);
-    if (done) {
-      (*respond)(ResponseJson{"null"});
-    } else {
-      (*respond)(ResponseError{nlohmann::json(done.error())});
-    }
-  });
-  if (!queued) (*respond)(ResponseError{nlohmann::json("the event loop is not running")});
-}
-
 }  // namespace
 
 Result<SizeConstraints> size_constraints_from_json(const nlohmann::json& value) {
@@ -85,7 +70,7 @@ void create_window_later(Shell& shell, ModuleCall& call, const CommandArgs& args
     call.respond(ResponseError{nlohmann::json(definition.error())});
     return;
   }
-  later(shell, call, [definition = std::move(definition).value()](Shell& s) {
+  answer_later(shell, call, [definition = std::move(definition).value()](Shell& s) {
     return s.create_window(definition);
   });
 }
@@ -101,7 +86,7 @@ void create_webview_later(Shell& shell, ModuleCall& call, const CommandArgs& arg
     call.respond(ResponseError{nlohmann::json(definition.error())});
     return;
   }
-  later(shell, call,
+  answer_later(shell, call,
         [window = std::move(window_label).value(),
          definition = std::move(definition).value()](Shell& s) -> Result<void> {
           if (!s.host().has_window(window)) return Error{"window not found"};

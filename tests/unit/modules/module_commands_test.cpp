@@ -179,7 +179,11 @@ TEST_F(ModulesTest, WindowCloseGoesThroughTheCloseRequest) {
       if (std::holds_alternative<WindowCloseRequested>(event)) close_requested = true;
     });
     ASSERT_TRUE(id.has_value());
-    EXPECT_EQ(ok("window", "close"), nullptr);
+    Answer answer = call("window", "close");
+    EXPECT_FALSE(answer.answered) << "closed on the next pass, outside the page's callback";
+    EXPECT_FALSE(close_requested);
+    EXPECT_EQ(error("window", "close", {{"label", "nowhere"}}), "window not found");
+    flush();
     EXPECT_TRUE(close_requested);
     EXPECT_EQ(shell_->host().window("main"), nullptr) << "nothing held the close";
   });
@@ -334,6 +338,28 @@ TEST_F(ModulesTest, WebViewCommandsActOnTheCallingWebView) {
     EXPECT_EQ(error("webview", "webview_size", {{"label", "nowhere"}}), "webview not found");
     EXPECT_EQ(error("webview", "webview_size"), "bounds is not supported by this platform");
     EXPECT_EQ(ok("webview", "print"), nullptr);
+
+    auto child = call_async("webview", "create_webview",
+                            {{"windowLabel", "main"}, {"options", {{"label", "side"}}}});
+    EXPECT_FALSE(child->answered);
+    flush();
+    ASSERT_TRUE(child->answered);
+    EXPECT_EQ(child->value, "child web views are not supported by this platform");
+    EXPECT_EQ(error("webview", "create_webview",
+                    {{"windowLabel", "main"}, {"options", {{"label", "side"}, {"size", 1}}}})
+                  .rfind("invalid args `options` for command `create_webview`: ", 0),
+              0U);
+
+    auto closing = call_async("webview", "webview_close");
+    EXPECT_FALSE(closing->answered) << "the caller's own web view goes on the next pass";
+    EXPECT_NE(shell_->host().webview("main"), nullptr);
+    flush();
+    ASSERT_TRUE(closing->answered);
+    EXPECT_TRUE(closing->ok);
+    EXPECT_EQ(shell_->host().webview("main"), nullptr);
+    EXPECT_NE(shell_->host().window("main"), nullptr) << "its window stays";
+    EXPECT_EQ(ok("webview", "get_all_webviews"), Json::array());
+    EXPECT_EQ(error("webview", "reparent", {{"window", "main"}}), "webview not found");
   });
 }
 

@@ -112,6 +112,14 @@ class ModulesTest : public ::testing::Test {
 
   Answer call(const std::string& module, const std::string& command, Json args = Json::object(),
               const std::string& webview = "main", const std::string& window = "main") {
+    return *call_async(module, command, std::move(args), webview, window);
+  }
+
+  // The answer as it stands; commands that work on the next pass fill it after flush().
+  std::shared_ptr<Answer> call_async(const std::string& module, const std::string& command,
+                                     Json args = Json::object(),
+                                     const std::string& webview = "main",
+                                     const std::string& window = "main") {
     auto answer = std::make_shared<Answer>();
     ModuleCall call;
     call.command = command;
@@ -135,7 +143,7 @@ class ModulesTest : public ::testing::Test {
     Module* found = shell_->manager().find_module(module);
     EXPECT_NE(found, nullptr) << module;
     if (found != nullptr) found->handle(*shell_, std::move(call));
-    return *answer;
+    return answer;
   }
 
   // The answer of a call expected to succeed.
