@@ -7,7 +7,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libbrotli-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxtst-dev xvfb xauth xdotool dbus-x11 at-spi2-core
+  libx11-dev libxtst-dev xvfb xauth xdotool
 )
 
 missing=()

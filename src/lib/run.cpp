@@ -13,7 +13,7 @@ void run() {
     return sash::make_generated_context(sash::ContentTable(sash::builtin_content_data()));
   };
   options.make_platform = [](const sash::AppContext& context) {
-    return sash::platform::create_platform(context.config.identifier);
+    return sash::platform::create_platform(context.config.identifier, context.config.product_name);
   };
   sash::run_app(std::move(options));
 }

@@ -74,7 +74,9 @@ class Platform : public EventLoopBackend {
 };
 
 // The build's backend. Fails when the windowing system cannot be reached, or off the main
-// thread.
-Result<std::unique_ptr<Platform>> create_platform(const std::string& app_identifier);
+// thread. `app_name` is the name the system reports for the running application (menus, About);
+// on macOS the bundle supplies it, elsewhere the backend records it.
+Result<std::unique_ptr<Platform>> create_platform(const std::string& app_identifier,
+                                                  const std::string& app_name = {});
 
 }  // namespace sash::platform

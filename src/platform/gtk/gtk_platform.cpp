@@ -315,12 +315,15 @@ void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer da
   self->guarded([&] { handle(std::move(call), responder); });
 }
 
-Result<std::unique_ptr<platform::Platform>> create_platform_impl(const std::string& identifier) {
+Result<std::unique_ptr<platform::Platform>> create_platform_impl(const std::string& identifier,
+                                                                 const std::string& app_name) {
   auto platform = std::make_unique<GtkPlatform>(identifier);
   if (!platform->is_process_main_thread()) {
     return Error{"the event loop must be created on the main thread"};
   }
   if (!gtk_init_check(nullptr, nullptr)) return Error{"failed to initialise GTK (no display?)"};
+  // Without it GLib reports the executable's file name as the application's name.
+  if (!app_name.empty()) g_set_application_name(app_name.c_str());
   return std::unique_ptr<platform::Platform>(std::move(platform));
 }
 
@@ -328,8 +331,9 @@ Result<std::unique_ptr<platform::Platform>> create_platform_impl(const std::stri
 
 namespace sash::platform {
 
-Result<std::unique_ptr<Platform>> create_platform(const std::string& app_identifier) {
-  return gtk::create_platform_impl(app_identifier);
+Result<std::unique_ptr<Platform>> create_platform(const std::string& app_identifier,
+                                                  const std::string& app_name) {
+  return gtk::create_platform_impl(app_identifier, app_name);
 }
 
 }  // namespace sash::platform

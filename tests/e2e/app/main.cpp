@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
   };
   options.make_platform = [switches](const sash::AppContext& context)
       -> sash::Result<std::unique_ptr<sash::platform::Platform>> {
-    auto platform = sash::platform::create_platform(context.config.identifier);
+    auto platform = sash::platform::create_platform(context.config.identifier, context.config.product_name);
     if (!platform || !switches.fail_webview) return platform;
     return std::unique_ptr<sash::platform::Platform>(
         std::make_unique<NoWebViewPlatform>(std::move(platform).value()));

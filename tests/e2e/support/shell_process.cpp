@@ -111,6 +111,9 @@ Result<std::unique_ptr<ShellProcess>> ShellProcess::start(const std::filesystem:
   env["XDG_CONFIG_HOME"] = (home / ".config").string();
   env["XDG_CACHE_HOME"] = (home / ".cache").string();
   env["XDG_RUNTIME_DIR"] = (home / ".runtime").string();
+  // The virtual display has no accessibility bus; without this GTK and WebKit warn on stderr
+  // when the at-spi packages happen to be installed.
+  env["NO_AT_BRIDGE"] = "1";
   for (const auto& [name, value] : options.env) env[name] = value;
 
   // Everything the child needs is built before fork: it may only call async-signal-safe code.
