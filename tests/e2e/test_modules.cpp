@@ -110,7 +110,9 @@ TEST(Modules, GrantedCommandsAnswerALocalPageWithRealValues) {
   const json got = report->json()->at("modules");
   const auto answer = [&](const char* name) { return got.at(name); };
   const auto ok = [](json value) { return json{{"ok", true}, {"value", std::move(value)}}; };
-  const auto refused = [](std::string text) { return json{{"ok", false}, {"value", std::move(text)}}; };
+  const auto refused = [](std::string text) {
+    return json{{"ok", false}, {"value", std::move(text)}};
+  };
 
   EXPECT_EQ(answer("innerSize"), ok({{"width", 1280}, {"height", 820}}));
   EXPECT_EQ(answer("title"), ok("퀀도릿"));

@@ -46,7 +46,8 @@ gboolean on_child_position(GtkOverlay* overlay, GtkWidget* widget, GdkRectangle*
                       static_cast<double>(placement->base_width);
     const double sy = gtk_widget_get_allocated_height(as<GtkWidget>(overlay)) /
                       static_cast<double>(placement->base_height);
-    rect = {{rect.origin.x * sx, rect.origin.y * sy}, {rect.size.width * sx, rect.size.height * sy}};
+    rect = {{rect.origin.x * sx, rect.origin.y * sy},
+            {rect.size.width * sx, rect.size.height * sy}};
   }
   allocation->x = to_int(rect.origin.x);
   allocation->y = to_int(rect.origin.y);
@@ -183,9 +184,9 @@ GtkWidget* build_popup(PopupState* state, const std::vector<platform::PopupMenuI
     if (item.kind != platform::PopupMenuItem::Kind::kSeparator &&
         item.kind != platform::PopupMenuItem::Kind::kSubmenu) {
       auto* data = new PopupItemData{state, item.token, item.editing_command};
-      g_signal_connect_data(widget, "activate", G_CALLBACK(&on_popup_item), data,
-                            [](gpointer p, GClosure*) { delete static_cast<PopupItemData*>(p); },
-                            G_CONNECT_DEFAULT);
+      g_signal_connect_data(
+          widget, "activate", G_CALLBACK(&on_popup_item), data,
+          [](gpointer p, GClosure*) { delete static_cast<PopupItemData*>(p); }, G_CONNECT_DEFAULT);
     }
     gtk_widget_show_all(widget);
     gtk_menu_shell_append(as<GtkMenuShell>(menu), widget);
@@ -503,8 +504,7 @@ Result<void> GtkNativeWebView::clear_browsing_data() {
   WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(view_.get());
   if (manager == nullptr) return Error{"the web view has no website data store"};
   // Runs in the background; what the store holds is gone once WebKit has finished.
-  webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr,
-                                    nullptr);
+  webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
   return {};
 }
 
@@ -513,8 +513,9 @@ Result<void> GtkNativeWebView::reparent(platform::NativeWindow& window) {
   if (target == nullptr) return Error{"the window does not belong to this backend"};
   GtkWidget* widget = as<GtkWidget>(view_.get());
   if (placement_of(widget) == nullptr) {
-    return Error{"the web view that fills its window stays in it; only web views added to a "
-                 "window can move"};
+    return Error{
+        "the web view that fills its window stays in it; only web views added to a "
+        "window can move"};
   }
   platform::LogicalRect bounds{{0, 0}, {0, 0}};
   if (auto current = this->bounds()) bounds = *current;

@@ -155,20 +155,23 @@ Result<void> add_application_commands(CommandModule& m) {
         const auto& pixels = s.manager().context().default_window_icon;
         auto image = make_image(std::vector<std::uint8_t>(pixels.begin(), pixels.end()), 32, 32);
         if (!image) return std::move(image).take_error();
-        return Json(s.manager().webview_resources(call.webview_label)
+        return Json(s.manager()
+                        .webview_resources(call.webview_label)
                         .add(std::make_shared<Image>(std::move(image).value())));
       }));
   // Linux has no application-wide hide: every window of the application is hidden or shown.
-  results.push_back(set_json_handler(
-      m, "app_hide", [](Shell& s, ModuleCall&, const CommandArgs&) -> Result<Json> {
-        if (Result<void> r = show_all(s, false); !r) return std::move(r).take_error();
-        return Json(nullptr);
-      }));
-  results.push_back(set_json_handler(
-      m, "app_show", [](Shell& s, ModuleCall&, const CommandArgs&) -> Result<Json> {
-        if (Result<void> r = show_all(s, true); !r) return std::move(r).take_error();
-        return Json(nullptr);
-      }));
+  results.push_back(set_json_handler(m, "app_hide",
+                                     [](Shell& s, ModuleCall&, const CommandArgs&) -> Result<Json> {
+                                       if (Result<void> r = show_all(s, false); !r)
+                                         return std::move(r).take_error();
+                                       return Json(nullptr);
+                                     }));
+  results.push_back(set_json_handler(m, "app_show",
+                                     [](Shell& s, ModuleCall&, const CommandArgs&) -> Result<Json> {
+                                       if (Result<void> r = show_all(s, true); !r)
+                                         return std::move(r).take_error();
+                                       return Json(nullptr);
+                                     }));
   results.push_back(set_json_handler(
       m, "set_app_theme", [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
         auto theme = args.get_optional<std::string>("theme");
@@ -193,25 +196,26 @@ Result<void> add_application_commands(CommandModule& m) {
         if (!visible) return std::move(visible).take_error();
         return Json(nullptr);
       }));
-  results.push_back(set_json_handler(
-      m, "fetch_data_store_identifiers",
-      [](Shell& s, ModuleCall&, const CommandArgs&) -> Result<Json> {
-        auto ids = s.platform().data_store_identifiers();
-        if (!ids) return std::move(ids).take_error();
-        Json out = Json::array();
-        for (const auto& id : *ids) out.push_back(Json(std::vector<std::uint8_t>(id.begin(), id.end())));
-        return out;
-      }));
-  results.push_back(set_json_handler(
-      m, "remove_data_store",
-      [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
-        auto id = store_identifier(call, args);
-        if (!id) return std::move(id).take_error();
-        if (Result<void> r = s.platform().remove_data_store(*id); !r) {
-          return std::move(r).take_error();
-        }
-        return Json(nullptr);
-      }));
+  results.push_back(set_json_handler(m, "fetch_data_store_identifiers",
+                                     [](Shell& s, ModuleCall&, const CommandArgs&) -> Result<Json> {
+                                       auto ids = s.platform().data_store_identifiers();
+                                       if (!ids) return std::move(ids).take_error();
+                                       Json out = Json::array();
+                                       for (const auto& id : *ids)
+                                         out.push_back(
+                                             Json(std::vector<std::uint8_t>(id.begin(), id.end())));
+                                       return out;
+                                     }));
+  results.push_back(
+      set_json_handler(m, "remove_data_store",
+                       [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
+                         auto id = store_identifier(call, args);
+                         if (!id) return std::move(id).take_error();
+                         if (Result<void> r = s.platform().remove_data_store(*id); !r) {
+                           return std::move(r).take_error();
+                         }
+                         return Json(nullptr);
+                       }));
   for (auto& result : results) {
     if (!result) return std::move(result).take_error();
   }

@@ -34,7 +34,8 @@ Result<Image> make_image(std::vector<std::uint8_t> rgba, std::uint32_t width,
                          std::uint32_t height) {
   if (width == 0 || height == 0) return Error{"an image needs a width and a height above 0"};
   if (width > kMaxImageSide || height > kMaxImageSide) {
-    return Error{"an image may be at most " + std::to_string(kMaxImageSide) + " pixels wide and high"};
+    return Error{"an image may be at most " + std::to_string(kMaxImageSide) +
+                 " pixels wide and high"};
   }
   const std::size_t expected = std::size_t{width} * std::size_t{height} * 4;
   if (rgba.size() != expected) {

@@ -8,8 +8,9 @@ namespace sash::modules {
 namespace {
 
 Json store(Shell& shell, const ModuleCall& call, Image image) {
-  return Json(shell.manager().webview_resources(call.webview_label).add(
-      std::make_shared<Image>(std::move(image))));
+  return Json(shell.manager()
+                  .webview_resources(call.webview_label)
+                  .add(std::make_shared<Image>(std::move(image))));
 }
 
 Result<ImagePtr> image_argument(Shell& shell, const ModuleCall& call, const CommandArgs& args) {
@@ -27,21 +28,21 @@ Result<void> add_image_commands(Shell& shell) {
   if (!found) return std::move(found).take_error();
   CommandModule& module = **found;
 
-  if (auto r = set_json_handler(
-          module, "new",
-          [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
-            auto rgba_json = args.get<Json>("rgba");
-            if (!rgba_json) return std::move(rgba_json).take_error();
-            auto width = args.get<std::uint32_t>("width");
-            if (!width) return std::move(width).take_error();
-            auto height = args.get<std::uint32_t>("height");
-            if (!height) return std::move(height).take_error();
-            auto rgba = bytes_from_json(*rgba_json);
-            if (!rgba) return invalid_arg(call.command, "rgba", rgba.error());
-            auto image = make_image(std::move(rgba).value(), *width, *height);
-            if (!image) return std::move(image).take_error();
-            return store(s, call, std::move(image).value());
-          });
+  if (auto r =
+          set_json_handler(module, "new",
+                           [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
+                             auto rgba_json = args.get<Json>("rgba");
+                             if (!rgba_json) return std::move(rgba_json).take_error();
+                             auto width = args.get<std::uint32_t>("width");
+                             if (!width) return std::move(width).take_error();
+                             auto height = args.get<std::uint32_t>("height");
+                             if (!height) return std::move(height).take_error();
+                             auto rgba = bytes_from_json(*rgba_json);
+                             if (!rgba) return invalid_arg(call.command, "rgba", rgba.error());
+                             auto image = make_image(std::move(rgba).value(), *width, *height);
+                             if (!image) return std::move(image).take_error();
+                             return store(s, call, std::move(image).value());
+                           });
       !r)
     return r;
   if (auto r = set_json_handler(
@@ -63,17 +64,17 @@ Result<void> add_image_commands(Shell& shell) {
           });
       !r)
     return r;
-  if (auto r = set_json_handler(
-          module, "from_path",
-          [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
-            auto path = args.get<std::string>("path");
-            if (!path) return std::move(path).take_error();
-            auto bytes = read_image_file(*path);
-            if (!bytes) return std::move(bytes).take_error();
-            auto image = decode_image(s, *bytes);
-            if (!image) return std::move(image).take_error();
-            return store(s, call, std::move(image).value());
-          });
+  if (auto r =
+          set_json_handler(module, "from_path",
+                           [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
+                             auto path = args.get<std::string>("path");
+                             if (!path) return std::move(path).take_error();
+                             auto bytes = read_image_file(*path);
+                             if (!bytes) return std::move(bytes).take_error();
+                             auto image = decode_image(s, *bytes);
+                             if (!image) return std::move(image).take_error();
+                             return store(s, call, std::move(image).value());
+                           });
       !r)
     return r;
   if (auto r = set_bytes_handler(

@@ -64,9 +64,9 @@ Result<std::vector<MenuEntryPtr>> items_argument(Shell& shell, const ModuleCall&
 }
 
 // Adds items one by one; stops at the first refusal (those added before stay).
-Result<Json> add_items(Shell& shell, ModuleCall& call, const CommandArgs& args, MenuBook& book,
-                       const std::function<Result<void>(const MenuRef&, MenuEntryPtr, std::size_t)>&
-                           add) {
+Result<Json> add_items(
+    Shell& shell, ModuleCall& call, const CommandArgs& args, MenuBook& book,
+    const std::function<Result<void>(const MenuRef&, MenuEntryPtr, std::size_t)>& add) {
   auto ref = container_argument(shell, call, args);
   if (!ref) return std::move(ref).take_error();
   auto entries = items_argument(shell, call, args, book);
@@ -162,8 +162,8 @@ std::vector<platform::PopupMenuItem> popup_items(const std::vector<MenuEntryPtr>
       item.checked = entry->is_checked();
     } else {
       if (entry->icon()) {
-        item.icon = platform::IconImage{entry->icon()->width, entry->icon()->height,
-                                        entry->icon()->rgba};
+        item.icon =
+            platform::IconImage{entry->icon()->width, entry->icon()->height, entry->icon()->rgba};
       }
       if (auto kind = entry->predefined()) item.editing_command = editing_command(*kind);
     }
@@ -196,8 +196,7 @@ Result<void> add_creation(CommandModule& m, const Book& book) {
       !r)
     return r;
   return set_json_handler(
-      m, "create_default",
-      [book](Shell& s, ModuleCall& call, const CommandArgs&) -> Result<Json> {
+      m, "create_default", [book](Shell& s, ModuleCall& call, const CommandArgs&) -> Result<Json> {
         const Manager& manager = s.manager();
         auto menu = build_default_menu(default_menu_inputs(
             manager.config(), manager.context().package_info, s.platform().application_name()));
@@ -208,16 +207,16 @@ Result<void> add_creation(CommandModule& m, const Book& book) {
 
 Result<void> add_containers(CommandModule& m, const Book& book) {
   std::vector<Result<void>> results;
-  results.push_back(set_json_handler(
-      m, "append", [book](Shell& s, ModuleCall& call, const CommandArgs& args) {
+  results.push_back(
+      set_json_handler(m, "append", [book](Shell& s, ModuleCall& call, const CommandArgs& args) {
         return add_items(s, call, args, *book,
                          [](const MenuRef& ref, MenuEntryPtr entry, std::size_t) {
                            return ref.menu ? ref.menu->append(std::move(entry))
                                            : ref.entry->append(std::move(entry));
                          });
       }));
-  results.push_back(set_json_handler(
-      m, "prepend", [book](Shell& s, ModuleCall& call, const CommandArgs& args) {
+  results.push_back(
+      set_json_handler(m, "prepend", [book](Shell& s, ModuleCall& call, const CommandArgs& args) {
         // Prepended in the order given: the first item ends up first.
         return add_items(s, call, args, *book,
                          [](const MenuRef& ref, MenuEntryPtr entry, std::size_t index) {
@@ -226,8 +225,7 @@ Result<void> add_containers(CommandModule& m, const Book& book) {
                          });
       }));
   results.push_back(set_json_handler(
-      m, "insert",
-      [book](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
+      m, "insert", [book](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
         auto position = args.get<std::size_t>("position");
         if (!position) return std::move(position).take_error();
         const std::size_t at = *position;
@@ -252,15 +250,14 @@ Result<void> add_containers(CommandModule& m, const Book& book) {
         return Json(nullptr);
       }));
   results.push_back(set_json_handler(
-      m, "remove_at",
-      [book](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
+      m, "remove_at", [book](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
         auto ref = container_argument(s, call, args);
         if (!ref) return std::move(ref).take_error();
         auto position = args.get<std::size_t>("position");
         if (!position) return std::move(position).take_error();
         if (*position >= children(*ref).size()) return Json(nullptr);
-        auto removed = ref->menu ? ref->menu->remove_at(*position)
-                                 : ref->entry->remove_at(*position);
+        auto removed =
+            ref->menu ? ref->menu->remove_at(*position) : ref->entry->remove_at(*position);
         if (!removed) return std::move(removed).take_error();
         return describe(s, *book, call.webview_label, MenuRef{nullptr, *removed});
       }));
@@ -330,24 +327,25 @@ Result<void> add_properties(CommandModule& m) {
         if (Result<void> r = (*entry)->set_checked(*checked); !r) return std::move(r).take_error();
         return Json(nullptr);
       }));
-  results.push_back(set_json_handler(
-      m, "set_accelerator",
-      [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
-        auto entry = entry_argument(s, call, args);
-        if (!entry) return std::move(entry).take_error();
-        auto text = args.get_optional<std::string>("accelerator");
-        if (!text) return std::move(text).take_error();
-        std::optional<Shortcut> shortcut;
-        if (*text) {
-          auto parsed = parse_accelerator(**text);
-          if (!parsed) return invalid_arg(call.command, "accelerator", parsed.error());
-          shortcut = *parsed;
-        }
-        if (Result<void> r = (*entry)->set_accelerator(shortcut); !r) {
-          return std::move(r).take_error();
-        }
-        return Json(nullptr);
-      }));
+  results.push_back(
+      set_json_handler(m, "set_accelerator",
+                       [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
+                         auto entry = entry_argument(s, call, args);
+                         if (!entry) return std::move(entry).take_error();
+                         auto text = args.get_optional<std::string>("accelerator");
+                         if (!text) return std::move(text).take_error();
+                         std::optional<Shortcut> shortcut;
+                         if (*text) {
+                           auto parsed = parse_accelerator(**text);
+                           if (!parsed)
+                             return invalid_arg(call.command, "accelerator", parsed.error());
+                           shortcut = *parsed;
+                         }
+                         if (Result<void> r = (*entry)->set_accelerator(shortcut); !r) {
+                           return std::move(r).take_error();
+                         }
+                         return Json(nullptr);
+                       }));
   results.push_back(set_json_handler(
       m, "set_icon", [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
         auto entry = entry_argument(s, call, args);
@@ -392,19 +390,19 @@ Result<Json> install(Shell& s, ModuleCall& call, const CommandArgs& args, MenuBo
 
 Result<void> add_installation(CommandModule& m, const Book& book) {
   std::vector<Result<void>> results;
-  results.push_back(set_json_handler(
-      m, "set_as_app_menu", [book](Shell& s, ModuleCall& call, const CommandArgs& args) {
-        return install(s, call, args, *book);
-      }));
+  results.push_back(set_json_handler(m, "set_as_app_menu",
+                                     [book](Shell& s, ModuleCall& call, const CommandArgs& args) {
+                                       return install(s, call, args, *book);
+                                     }));
   // Linux windows show the application's menu bar; a window's own menu is that menu bar.
-  results.push_back(set_json_handler(
-      m, "set_as_window_menu",
-      [book](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
-        auto window = target_window_label(call, args);
-        if (!window) return std::move(window).take_error();
-        if (!s.host().has_window(*window)) return Error{"window not found"};
-        return install(s, call, args, *book);
-      }));
+  results.push_back(
+      set_json_handler(m, "set_as_window_menu",
+                       [book](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
+                         auto window = target_window_label(call, args);
+                         if (!window) return std::move(window).take_error();
+                         if (!s.host().has_window(*window)) return Error{"window not found"};
+                         return install(s, call, args, *book);
+                       }));
   // macOS registers these submenus with the system; Linux has nothing to register them with.
   for (std::string_view command : {"set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"}) {
     results.push_back(set_json_handler(
@@ -435,16 +433,17 @@ Result<void> add_installation(CommandModule& m, const Book& book) {
         std::vector<platform::PopupMenuItem> items = popup_items(children(*ref), *chosen);
         Shell* shell = &s;
         const std::string window_label = *label;
-        Result<void> shown = window->popup_menu(
-            std::move(items), at, [shell, chosen, window_label](std::size_t token) {
-              if (token >= chosen->size()) return;
-              MenuEntry& entry = *(*chosen)[token];
-              if (auto kind = entry.predefined()) {
-                perform_predefined(*shell, window_label, *kind);
-                return;
-              }
-              if (auto event = activate(entry)) shell->forward_menu_event(event->id);
-            });
+        Result<void> shown = window->popup_menu(std::move(items), at,
+                                                [shell, chosen, window_label](std::size_t token) {
+                                                  if (token >= chosen->size()) return;
+                                                  MenuEntry& entry = *(*chosen)[token];
+                                                  if (auto kind = entry.predefined()) {
+                                                    perform_predefined(*shell, window_label, *kind);
+                                                    return;
+                                                  }
+                                                  if (auto event = activate(entry))
+                                                    shell->forward_menu_event(event->id);
+                                                });
         if (!shown) return std::move(shown).take_error();
         return Json(nullptr);
       }));

@@ -36,7 +36,8 @@ constexpr std::array<std::pair<std::string_view, PredefinedKind>, 18> kPredefine
 // Checks that an options object holds only the members a kind knows.
 Result<void> only_members(const Json& options, std::string_view kind,
                           const std::vector<std::string_view>& allowed) {
-  if (!options.is_object()) return Error{"the options of a " + std::string(kind) + " must be an object"};
+  if (!options.is_object())
+    return Error{"the options of a " + std::string(kind) + " must be an object"};
   for (const auto& [key, value] : options.items()) {
     bool known = false;
     for (std::string_view name : allowed) known = known || key == name;
@@ -94,10 +95,10 @@ Result<std::vector<MenuEntryPtr>> items(BuildContext& context, const Json& optio
 Result<AboutMetadata> about_metadata(BuildContext& context, const Json& value) {
   AboutMetadata about;
   if (value.is_null()) return about;
-  if (Result<void> ok = only_members(value, "About item",
-                                     {"name", "version", "shortVersion", "copyright", "credits",
-                                      "icon", "authors", "comments", "license", "website",
-                                      "websiteLabel"});
+  if (Result<void> ok =
+          only_members(value, "About item",
+                       {"name", "version", "shortVersion", "copyright", "credits", "icon",
+                        "authors", "comments", "license", "website", "websiteLabel"});
       !ok) {
     return std::move(ok).take_error();
   }
@@ -228,8 +229,7 @@ Result<MenuEntryPtr> item_from_json(BuildContext& context, const Json& value) {
   return Error{"an item must be a resource id or an object with a `kind`"};
 }
 
-Result<MenuRef> build_menu_object(BuildContext& context, std::string_view kind,
-                                  const Json& given) {
+Result<MenuRef> build_menu_object(BuildContext& context, std::string_view kind, const Json& given) {
   const Json options = given.is_null() ? Json::object() : given;
   auto id = optional_text(options, "id");
   if (!id) return std::move(id).take_error();
@@ -275,8 +275,8 @@ Result<MenuRef> build_menu_object(BuildContext& context, std::string_view kind,
       } else {
         auto image = icon(context, options);
         if (!image) return std::move(image).take_error();
-        entry = make_icon_item(
-            IconItemOptions{*id, text->value_or(""), *enabled, std::move(image).value(), *shortcut});
+        entry = make_icon_item(IconItemOptions{*id, text->value_or(""), *enabled,
+                                               std::move(image).value(), *shortcut});
       }
     }
   } else if (kind == "Predefined") {

@@ -84,66 +84,66 @@ Result<void> add_path_commands(Shell& shell) {
 
   const auto one_path = [](const CommandArgs& args) { return args.get<std::string>("path"); };
 
-  if (auto r = set_json_handler(module, "basename",
-                                [one_path](Shell&, ModuleCall&, const CommandArgs& args)
-                                    -> Result<Json> {
-                                  auto path = one_path(args);
-                                  if (!path) return std::move(path).take_error();
-                                  auto ext = args.get_optional<std::string>("ext");
-                                  if (!ext) return std::move(ext).take_error();
-                                  std::optional<std::string_view> suffix;
-                                  if (*ext) suffix = **ext;
-                                  auto name = paths::basename(*path, suffix);
-                                  if (!name) return std::move(name).take_error();
-                                  return Json(*name);
-                                });
-      !r)
-    return r;
-  if (auto r = set_json_handler(module, "dirname",
-                                [one_path](Shell&, ModuleCall&, const CommandArgs& args)
-                                    -> Result<Json> {
-                                  auto path = one_path(args);
-                                  if (!path) return std::move(path).take_error();
-                                  return Json(paths::dirname(*path));
-                                });
-      !r)
-    return r;
-  if (auto r = set_json_handler(module, "extname",
-                                [one_path](Shell&, ModuleCall&, const CommandArgs& args)
-                                    -> Result<Json> {
-                                  auto path = one_path(args);
-                                  if (!path) return std::move(path).take_error();
-                                  auto ext = paths::extname(*path);
-                                  if (!ext) return std::move(ext).take_error();
-                                  return Json(*ext);
-                                });
-      !r)
-    return r;
-  if (auto r = set_json_handler(module, "is_absolute",
-                                [one_path](Shell&, ModuleCall&, const CommandArgs& args)
-                                    -> Result<Json> {
-                                  auto path = one_path(args);
-                                  if (!path) return std::move(path).take_error();
-                                  return Json(paths::is_absolute(*path));
-                                });
-      !r)
-    return r;
-  if (auto r = set_json_handler(module, "normalize",
-                                [one_path](Shell&, ModuleCall&, const CommandArgs& args)
-                                    -> Result<Json> {
-                                  auto path = one_path(args);
-                                  if (!path) return std::move(path).take_error();
-                                  return Json(paths::normalize(*path));
-                                });
+  if (auto r = set_json_handler(
+          module, "basename",
+          [one_path](Shell&, ModuleCall&, const CommandArgs& args) -> Result<Json> {
+            auto path = one_path(args);
+            if (!path) return std::move(path).take_error();
+            auto ext = args.get_optional<std::string>("ext");
+            if (!ext) return std::move(ext).take_error();
+            std::optional<std::string_view> suffix;
+            if (*ext) suffix = **ext;
+            auto name = paths::basename(*path, suffix);
+            if (!name) return std::move(name).take_error();
+            return Json(*name);
+          });
       !r)
     return r;
   if (auto r = set_json_handler(
-          module, "join",
-          [](Shell&, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
-            auto parts = string_list(call, args, "paths");
-            if (!parts) return std::move(parts).take_error();
-            return Json(paths::join(*parts));
+          module, "dirname",
+          [one_path](Shell&, ModuleCall&, const CommandArgs& args) -> Result<Json> {
+            auto path = one_path(args);
+            if (!path) return std::move(path).take_error();
+            return Json(paths::dirname(*path));
           });
+      !r)
+    return r;
+  if (auto r = set_json_handler(
+          module, "extname",
+          [one_path](Shell&, ModuleCall&, const CommandArgs& args) -> Result<Json> {
+            auto path = one_path(args);
+            if (!path) return std::move(path).take_error();
+            auto ext = paths::extname(*path);
+            if (!ext) return std::move(ext).take_error();
+            return Json(*ext);
+          });
+      !r)
+    return r;
+  if (auto r = set_json_handler(
+          module, "is_absolute",
+          [one_path](Shell&, ModuleCall&, const CommandArgs& args) -> Result<Json> {
+            auto path = one_path(args);
+            if (!path) return std::move(path).take_error();
+            return Json(paths::is_absolute(*path));
+          });
+      !r)
+    return r;
+  if (auto r = set_json_handler(
+          module, "normalize",
+          [one_path](Shell&, ModuleCall&, const CommandArgs& args) -> Result<Json> {
+            auto path = one_path(args);
+            if (!path) return std::move(path).take_error();
+            return Json(paths::normalize(*path));
+          });
+      !r)
+    return r;
+  if (auto r =
+          set_json_handler(module, "join",
+                           [](Shell&, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
+                             auto parts = string_list(call, args, "paths");
+                             if (!parts) return std::move(parts).take_error();
+                             return Json(paths::join(*parts));
+                           });
       !r)
     return r;
   if (auto r = set_json_handler(
@@ -158,19 +158,18 @@ Result<void> add_path_commands(Shell& shell) {
           });
       !r)
     return r;
-  return set_json_handler(
-      module, "resolve_directory",
-      [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
-        auto directory = directory_argument(call, args);
-        if (!directory) return std::move(directory).take_error();
-        auto relative = args.get_optional<std::string>("path");
-        if (!relative) return std::move(relative).take_error();
-        auto base = paths::base_directory_path(*directory, live_sources(s));
-        if (!base) return std::move(base).take_error();
-        if (!*relative || (*relative)->empty()) return Json(*base);
-        const std::vector<std::string> parts = {*base, **relative};
-        return Json(paths::join(parts));
-      });
+  return set_json_handler(module, "resolve_directory",
+                          [](Shell& s, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
+                            auto directory = directory_argument(call, args);
+                            if (!directory) return std::move(directory).take_error();
+                            auto relative = args.get_optional<std::string>("path");
+                            if (!relative) return std::move(relative).take_error();
+                            auto base = paths::base_directory_path(*directory, live_sources(s));
+                            if (!base) return std::move(base).take_error();
+                            if (!*relative || (*relative)->empty()) return Json(*base);
+                            const std::vector<std::string> parts = {*base, **relative};
+                            return Json(paths::join(parts));
+                          });
 }
 
 }  // namespace sash::modules

@@ -61,10 +61,9 @@ std::string lower(std::string_view text) {
 }
 
 constexpr std::array<std::string_view, 23> kDirectoryNames = {
-    "audio",     "cache",      "config",       "data",     "localData", "document",
-    "download",  "picture",    "public",       "video",    "resource",  "temp",
-    "appConfig", "appData",    "appLocalData", "appCache", "appLog",    "desktop",
-    "executable", "font",      "home",         "runtime",  "template",
+    "audio",  "cache",   "config",     "data", "localData", "document", "download",     "picture",
+    "public", "video",   "resource",   "temp", "appConfig", "appData",  "appLocalData", "appCache",
+    "appLog", "desktop", "executable", "font", "home",      "runtime",  "template",
 };
 
 std::optional<std::string> absolute_env(const DirectorySources& sources, std::string_view name) {

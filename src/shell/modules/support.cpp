@@ -65,25 +65,25 @@ void answer(ModuleCall& call, Result<Json> result) {
 
 Result<void> set_json_handler(CommandModule& module, std::string_view command,
                               JsonHandler handler) {
-  return module.set_handler(command, [handler = std::move(handler)](Shell& shell,
-                                                                    ModuleCall& call) {
-    const CommandArgs args(call.command, call.call.body);
-    answer(call, handler(shell, call, args));
-  });
+  return module.set_handler(command,
+                            [handler = std::move(handler)](Shell& shell, ModuleCall& call) {
+                              const CommandArgs args(call.command, call.call.body);
+                              answer(call, handler(shell, call, args));
+                            });
 }
 
 Result<void> set_bytes_handler(CommandModule& module, std::string_view command,
                                BytesHandler handler) {
-  return module.set_handler(command, [handler = std::move(handler)](Shell& shell,
-                                                                    ModuleCall& call) {
-    const CommandArgs args(call.command, call.call.body);
-    Result<Bytes> result = handler(shell, call, args);
-    if (!result) {
-      fail(call, result.error());
-      return;
-    }
-    call.respond(ResponseBytes{std::move(result->data)});
-  });
+  return module.set_handler(command,
+                            [handler = std::move(handler)](Shell& shell, ModuleCall& call) {
+                              const CommandArgs args(call.command, call.call.body);
+                              Result<Bytes> result = handler(shell, call, args);
+                              if (!result) {
+                                fail(call, result.error());
+                                return;
+                              }
+                              call.respond(ResponseBytes{std::move(result->data)});
+                            });
 }
 
 void answer_later(Shell& shell, ModuleCall& call, std::function<Result<void>(Shell&)> work) {
@@ -177,9 +177,9 @@ std::optional<platform::MonitorInfo> monitor_at_physical(
     const std::vector<platform::MonitorInfo>& monitors, double x, double y) {
   for (const auto& monitor : monitors) {
     const double s = monitor.scale > 0 ? monitor.scale : 1;
-    const platform::LogicalRect physical{{monitor.geometry.origin.x * s, monitor.geometry.origin.y * s},
-                                         {monitor.geometry.size.width * s,
-                                          monitor.geometry.size.height * s}};
+    const platform::LogicalRect physical{
+        {monitor.geometry.origin.x * s, monitor.geometry.origin.y * s},
+        {monitor.geometry.size.width * s, monitor.geometry.size.height * s}};
     if (contains(physical, x, y)) return monitor;
   }
   return std::nullopt;

@@ -24,15 +24,15 @@ double scale_of(Shell& shell, const std::string& webview) {
 }
 
 Result<void> on_webview(CommandModule& module, std::string_view command, ViewFn fn) {
-  return set_json_handler(
-      module, command,
-      [fn = std::move(fn)](Shell& shell, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
-        auto label = target_webview_label(call, args);
-        if (!label) return std::move(label).take_error();
-        View* view = shell.host().webview(*label);
-        if (view == nullptr) return Error{"webview not found"};
-        return fn(shell, call, args, *view, *label);
-      });
+  return set_json_handler(module, command,
+                          [fn = std::move(fn)](Shell& shell, ModuleCall& call,
+                                               const CommandArgs& args) -> Result<Json> {
+                            auto label = target_webview_label(call, args);
+                            if (!label) return std::move(label).take_error();
+                            View* view = shell.host().webview(*label);
+                            if (view == nullptr) return Error{"webview not found"};
+                            return fn(shell, call, args, *view, *label);
+                          });
 }
 
 Result<Json> done(Result<void> result) {
@@ -102,18 +102,20 @@ Result<void> add_actions(CommandModule& m) {
                                  v.set_zoom(*value);
                                  return Json(nullptr);
                                }));
-  results.push_back(on_webview(m, "set_webview_focus",
-                               [](Shell&, ModuleCall&, const CommandArgs&, View& v,
-                                  const std::string&) -> Result<Json> {
-                                 v.focus();
-                                 return Json(nullptr);
-                               }));
-  results.push_back(on_webview(m, "webview_hide",
-                               [](Shell&, ModuleCall&, const CommandArgs&, View& v,
-                                  const std::string&) { return done(v.set_visible(false)); }));
-  results.push_back(on_webview(m, "webview_show",
-                               [](Shell&, ModuleCall&, const CommandArgs&, View& v,
-                                  const std::string&) { return done(v.set_visible(true)); }));
+  results.push_back(on_webview(
+      m, "set_webview_focus",
+      [](Shell&, ModuleCall&, const CommandArgs&, View& v, const std::string&) -> Result<Json> {
+        v.focus();
+        return Json(nullptr);
+      }));
+  results.push_back(on_webview(
+      m, "webview_hide", [](Shell&, ModuleCall&, const CommandArgs&, View& v, const std::string&) {
+        return done(v.set_visible(false));
+      }));
+  results.push_back(on_webview(
+      m, "webview_show", [](Shell&, ModuleCall&, const CommandArgs&, View& v, const std::string&) {
+        return done(v.set_visible(true));
+      }));
   results.push_back(on_webview(m, "clear_all_browsing_data",
                                [](Shell&, ModuleCall&, const CommandArgs&, View& v,
                                   const std::string&) { return done(v.clear_browsing_data()); }));
@@ -187,32 +189,31 @@ Result<void> on_next_pass(
     CommandModule& module, std::string_view command,
     std::function<Result<std::function<Result<void>(Shell&)>>(const CommandArgs&, std::string)>
         prepare) {
-  return module.set_handler(command, [prepare = std::move(prepare)](Shell& shell,
-                                                                    ModuleCall& call) {
-    const CommandArgs args(call.command, call.call.body);
-    auto label = target_webview_label(call, args);
-    if (!label) {
-      call.respond(ResponseError{Json(label.error())});
-      return;
-    }
-    if (shell.host().webview(*label) == nullptr) {
-      call.respond(ResponseError{Json("webview not found")});
-      return;
-    }
-    auto work = prepare(args, *label);
-    if (!work) {
-      call.respond(ResponseError{Json(work.error())});
-      return;
-    }
-    answer_later(shell, call, std::move(work).value());
-  });
+  return module.set_handler(command,
+                            [prepare = std::move(prepare)](Shell& shell, ModuleCall& call) {
+                              const CommandArgs args(call.command, call.call.body);
+                              auto label = target_webview_label(call, args);
+                              if (!label) {
+                                call.respond(ResponseError{Json(label.error())});
+                                return;
+                              }
+                              if (shell.host().webview(*label) == nullptr) {
+                                call.respond(ResponseError{Json("webview not found")});
+                                return;
+                              }
+                              auto work = prepare(args, *label);
+                              if (!work) {
+                                call.respond(ResponseError{Json(work.error())});
+                                return;
+                              }
+                              answer_later(shell, call, std::move(work).value());
+                            });
 }
 
 Result<void> add_lifecycle(CommandModule& m) {
   if (auto r = on_next_pass(
           m, "webview_close",
-          [](const CommandArgs&,
-             std::string label) -> Result<std::function<Result<void>(Shell&)>> {
+          [](const CommandArgs&, std::string label) -> Result<std::function<Result<void>(Shell&)>> {
             return std::function<Result<void>(Shell&)>([label](Shell& s) -> Result<void> {
               if (Result<void> closed = s.host().close_webview(label); !closed) return closed;
               move_in_registry(s.manager(), label, std::nullopt);

@@ -13,19 +13,19 @@ namespace sash::modules {
 namespace {
 
 using Window = platform::NativeWindow;
-using WindowFn =
-    std::function<Result<Json>(Shell&, ModuleCall&, const CommandArgs&, Window&, const std::string&)>;
+using WindowFn = std::function<Result<Json>(Shell&, ModuleCall&, const CommandArgs&, Window&,
+                                            const std::string&)>;
 
 Result<void> on_window(CommandModule& module, std::string_view command, WindowFn fn) {
-  return set_json_handler(
-      module, command,
-      [fn = std::move(fn)](Shell& shell, ModuleCall& call, const CommandArgs& args) -> Result<Json> {
-        auto label = target_window_label(call, args);
-        if (!label) return std::move(label).take_error();
-        Window* window = shell.host().window(*label);
-        if (window == nullptr) return Error{"window not found"};
-        return fn(shell, call, args, *window, *label);
-      });
+  return set_json_handler(module, command,
+                          [fn = std::move(fn)](Shell& shell, ModuleCall& call,
+                                               const CommandArgs& args) -> Result<Json> {
+                            auto label = target_window_label(call, args);
+                            if (!label) return std::move(label).take_error();
+                            Window* window = shell.host().window(*label);
+                            if (window == nullptr) return Error{"window not found"};
+                            return fn(shell, call, args, *window, *label);
+                          });
 }
 
 // A window query answering one value.
@@ -54,14 +54,15 @@ Result<void> bool_setter(CommandModule& module, std::string_view command,
 // A command without arguments beyond the label.
 Result<void> action(CommandModule& module, std::string_view command,
                     std::function<Result<void>(Shell&, Window&, const std::string&)> act) {
-  return on_window(module, command,
-                   [act = std::move(act)](Shell& shell, ModuleCall&, const CommandArgs&,
-                                          Window& window, const std::string& label) -> Result<Json> {
-                     if (Result<void> done = act(shell, window, label); !done) {
-                       return std::move(done).take_error();
-                     }
-                     return Json(nullptr);
-                   });
+  return on_window(
+      module, command,
+      [act = std::move(act)](Shell& shell, ModuleCall&, const CommandArgs&, Window& window,
+                             const std::string& label) -> Result<Json> {
+        if (Result<void> done = act(shell, window, label); !done) {
+          return std::move(done).take_error();
+        }
+        return Json(nullptr);
+      });
 }
 
 // Closing and destroying happen on the next pass of the loop: the calling page's own web view
@@ -132,12 +133,12 @@ std::optional<std::string> css_cursor(std::string_view name) {
     if (name == alias) return std::string(css);
   }
   static constexpr std::array<std::string_view, 34> kNames = {
-      "default",   "crosshair",   "move",        "text",        "wait",        "help",
-      "progress",  "not-allowed", "context-menu", "cell",       "vertical-text", "alias",
-      "copy",      "no-drop",     "grab",        "grabbing",    "all-scroll",  "zoom-in",
-      "zoom-out",  "e-resize",    "n-resize",    "ne-resize",   "nw-resize",   "s-resize",
-      "se-resize", "sw-resize",   "w-resize",    "ew-resize",   "ns-resize",   "nesw-resize",
-      "nwse-resize", "col-resize", "row-resize", "pointer",
+      "default",     "crosshair",   "move",         "text",      "wait",          "help",
+      "progress",    "not-allowed", "context-menu", "cell",      "vertical-text", "alias",
+      "copy",        "no-drop",     "grab",         "grabbing",  "all-scroll",    "zoom-in",
+      "zoom-out",    "e-resize",    "n-resize",     "ne-resize", "nw-resize",     "s-resize",
+      "se-resize",   "sw-resize",   "w-resize",     "ew-resize", "ns-resize",     "nesw-resize",
+      "nwse-resize", "col-resize",  "row-resize",   "pointer",
   };
   std::string css;
   for (const char c : name) {
@@ -207,9 +208,11 @@ Result<void> add_queries(CommandModule& m) {
   // Mobile platforms' scene and activity names; a desktop window has none.
   done.push_back(query(m, "activity_name", [](const Window&) { return Json(nullptr); }));
   done.push_back(query(m, "scene_identifier", [](const Window&) { return Json(nullptr); }));
-  done.push_back(on_window(m, "current_monitor",
-                           [](Shell& s, ModuleCall&, const CommandArgs&, Window& w,
-                              const std::string&) { return monitor_or_null(current_monitor(s, w)); }));
+  done.push_back(
+      on_window(m, "current_monitor",
+                [](Shell& s, ModuleCall&, const CommandArgs&, Window& w, const std::string&) {
+                  return monitor_or_null(current_monitor(s, w));
+                }));
   for (auto& result : done) {
     if (!result) return std::move(result).take_error();
   }
@@ -244,14 +247,14 @@ Result<void> add_monitor_commands(CommandModule& m) {
                                 });
       !r)
     return r;
-  if (auto r = set_json_handler(
-          m, "cursor_position", [](Shell& s, ModuleCall&, const CommandArgs&) -> Result<Json> {
-            auto point = s.platform().cursor_position();
-            if (!point) return std::move(point).take_error();
-            const auto monitor = monitor_at(s.platform().monitors(), *point);
-            const double scale = monitor ? monitor->scale : 1.0;
-            return Json{{"x", point->x * scale}, {"y", point->y * scale}};
-          });
+  if (auto r = set_json_handler(m, "cursor_position",
+                                [](Shell& s, ModuleCall&, const CommandArgs&) -> Result<Json> {
+                                  auto point = s.platform().cursor_position();
+                                  if (!point) return std::move(point).take_error();
+                                  const auto monitor = monitor_at(s.platform().monitors(), *point);
+                                  const double scale = monitor ? monitor->scale : 1.0;
+                                  return Json{{"x", point->x * scale}, {"y", point->y * scale}};
+                                });
       !r)
     return r;
   return set_json_handler(m, "get_all_windows",
@@ -265,18 +268,15 @@ Result<void> add_actions(CommandModule& m) {
   done.push_back(action(m, "center", [](Shell&, Window& w, const std::string&) {
     return plain(&Window::center, w);
   }));
-  done.push_back(on_next_pass(m, "close", [](Shell& s, const std::string& label) {
-    return s.host().close_window(label);
-  }));
+  done.push_back(on_next_pass(
+      m, "close", [](Shell& s, const std::string& label) { return s.host().close_window(label); }));
   done.push_back(on_next_pass(m, "destroy", [](Shell& s, const std::string& label) {
     return s.host().destroy_window(label);
   }));
-  done.push_back(action(m, "hide", [](Shell&, Window& w, const std::string&) {
-    return plain(&Window::hide, w);
-  }));
-  done.push_back(action(m, "show", [](Shell&, Window& w, const std::string&) {
-    return plain(&Window::show, w);
-  }));
+  done.push_back(action(
+      m, "hide", [](Shell&, Window& w, const std::string&) { return plain(&Window::hide, w); }));
+  done.push_back(action(
+      m, "show", [](Shell&, Window& w, const std::string&) { return plain(&Window::show, w); }));
   done.push_back(action(m, "set_focus", [](Shell&, Window& w, const std::string&) {
     return plain(&Window::focus, w);
   }));
@@ -396,18 +396,18 @@ Result<void> add_value_setters(CommandModule& m) {
                              w.set_max_size(*size);
                              return Json(nullptr);
                            }));
-  done.push_back(on_window(
-      m, "set_size_constraints",
-      [](Shell&, ModuleCall& call, const CommandArgs& args, Window& w,
-         const std::string&) -> Result<Json> {
-        auto value = args.get<Json>("value");
-        if (!value) return std::move(value).take_error();
-        auto constraints = size_constraints_from_json(*value);
-        if (!constraints) return invalid_arg(call.command, "value", constraints.error());
-        w.set_min_size(constraints->min);
-        w.set_max_size(constraints->max);
-        return Json(nullptr);
-      }));
+  done.push_back(on_window(m, "set_size_constraints",
+                           [](Shell&, ModuleCall& call, const CommandArgs& args, Window& w,
+                              const std::string&) -> Result<Json> {
+                             auto value = args.get<Json>("value");
+                             if (!value) return std::move(value).take_error();
+                             auto constraints = size_constraints_from_json(*value);
+                             if (!constraints)
+                               return invalid_arg(call.command, "value", constraints.error());
+                             w.set_min_size(constraints->min);
+                             w.set_max_size(constraints->max);
+                             return Json(nullptr);
+                           }));
   done.push_back(on_window(m, "set_position",
                            [](Shell&, ModuleCall& call, const CommandArgs& args, Window& w,
                               const std::string&) -> Result<Json> {
@@ -479,24 +479,25 @@ Result<void> add_value_setters(CommandModule& m) {
                              }
                              return Json(nullptr);
                            }));
-  done.push_back(on_window(
-      m, "request_user_attention",
-      [](Shell&, ModuleCall& call, const CommandArgs& args, Window& w,
-         const std::string&) -> Result<Json> {
-        auto value = args.get_optional<std::string>("value");
-        if (!value) return std::move(value).take_error();
-        std::optional<platform::UserAttention> kind;
-        if (*value == "critical") {
-          kind = platform::UserAttention::kCritical;
-        } else if (*value == "informational") {
-          kind = platform::UserAttention::kInformational;
-        } else if (*value) {
-          return invalid_arg(call.command, "value",
-                             "expected \"critical\", \"informational\" or null");
-        }
-        if (Result<void> r = w.request_user_attention(kind); !r) return std::move(r).take_error();
-        return Json(nullptr);
-      }));
+  done.push_back(on_window(m, "request_user_attention",
+                           [](Shell&, ModuleCall& call, const CommandArgs& args, Window& w,
+                              const std::string&) -> Result<Json> {
+                             auto value = args.get_optional<std::string>("value");
+                             if (!value) return std::move(value).take_error();
+                             std::optional<platform::UserAttention> kind;
+                             if (*value == "critical") {
+                               kind = platform::UserAttention::kCritical;
+                             } else if (*value == "informational") {
+                               kind = platform::UserAttention::kInformational;
+                             } else if (*value) {
+                               return invalid_arg(
+                                   call.command, "value",
+                                   "expected \"critical\", \"informational\" or null");
+                             }
+                             if (Result<void> r = w.request_user_attention(kind); !r)
+                               return std::move(r).take_error();
+                             return Json(nullptr);
+                           }));
   done.push_back(on_window(m, "start_resize_dragging",
                            [](Shell&, ModuleCall& call, const CommandArgs& args, Window& w,
                               const std::string&) -> Result<Json> {
@@ -533,11 +534,10 @@ Result<void> add_value_setters(CommandModule& m) {
   // Taskbar and dock decorations have no common Linux interface.
   for (std::string_view command :
        {"set_badge_count", "set_badge_label", "set_overlay_icon", "set_progress_bar"}) {
-    done.push_back(on_window(m, command,
-                             [command](Shell&, ModuleCall&, const CommandArgs&, Window&,
-                                       const std::string&) -> Result<Json> {
-                               return unsupported_on_linux(command);
-                             }));
+    done.push_back(on_window(
+        m, command,
+        [command](Shell&, ModuleCall&, const CommandArgs&, Window&,
+                  const std::string&) -> Result<Json> { return unsupported_on_linux(command); }));
   }
   for (auto& result : done) {
     if (!result) return std::move(result).take_error();

@@ -41,8 +41,8 @@ Result<SizeConstraints> size_constraints_from_json(const nlohmann::json& value) 
   }
   if (*max_width || *max_height) {
     constexpr double kUnlimited = std::numeric_limits<int>::max();
-    out.max = platform::LogicalSize{max_width->value_or(kUnlimited),
-                                    max_height->value_or(kUnlimited)};
+    out.max =
+        platform::LogicalSize{max_width->value_or(kUnlimited), max_height->value_or(kUnlimited)};
   }
   if (out.min && out.max &&
       (out.min->width > out.max->width || out.min->height > out.max->height)) {
@@ -87,21 +87,21 @@ void create_webview_later(Shell& shell, ModuleCall& call, const CommandArgs& arg
     return;
   }
   answer_later(shell, call,
-        [window = std::move(window_label).value(),
-         definition = std::move(definition).value()](Shell& s) -> Result<void> {
-          if (!s.host().has_window(window)) return Error{"window not found"};
-          auto spec = s.webview_spec(definition);
-          if (!spec) return std::move(spec).take_error();
-          if (Result<void> added =
-                  s.host().add_webview(window, std::move(spec).value(), child_bounds(definition));
-              !added) {
-            return added;
-          }
-          std::vector<std::string> views = s.manager().webview_labels(window);
-          views.push_back(definition.label);
-          s.manager().add_window(window, std::move(views));
-          return {};
-        });
+               [window = std::move(window_label).value(),
+                definition = std::move(definition).value()](Shell& s) -> Result<void> {
+                 if (!s.host().has_window(window)) return Error{"window not found"};
+                 auto spec = s.webview_spec(definition);
+                 if (!spec) return std::move(spec).take_error();
+                 if (Result<void> added = s.host().add_webview(window, std::move(spec).value(),
+                                                               child_bounds(definition));
+                     !added) {
+                   return added;
+                 }
+                 std::vector<std::string> views = s.manager().webview_labels(window);
+                 views.push_back(definition.label);
+                 s.manager().add_window(window, std::move(views));
+                 return {};
+               });
 }
 
 }  // namespace sash::modules

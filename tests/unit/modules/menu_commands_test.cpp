@@ -32,8 +32,7 @@ TEST_F(MenuCommandsTest, ItemsAreBuiltFromTheirOptions) {
   ok("menu", "set_text", {{"rid", item["rid"]}, {"text", "Open…"}});
   EXPECT_EQ(ok("menu", "text", {{"rid", item["rid"]}}), "Open…");
   EXPECT_EQ(ok("menu", "is_checked", {{"rid", item["rid"]}}), false);
-  EXPECT_FALSE(
-      call("menu", "set_checked", {{"rid", item["rid"]}, {"checked", true}}).ok)
+  EXPECT_FALSE(call("menu", "set_checked", {{"rid", item["rid"]}, {"checked", true}}).ok)
       << "only check items have a checked state";
 
   const Json check = make("Check", {{"text", "Wrap"}, {"checked", true}});
@@ -62,7 +61,8 @@ TEST_F(MenuCommandsTest, BadDescriptionsAreRefusedWithTheReason) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {{{"kind", "Toolbar"}}, "invalid args `options` for command `new`: unknown menu kind `Toolbar`"},
+      {{{"kind", "Toolbar"}},
+       "invalid args `options` for command `new`: unknown menu kind `Toolbar`"},
       {{{"kind", "MenuItem"}, {"options", {{"txt", "x"}}}},
        "invalid args `options` for command `new`: unknown option `txt` for a MenuItem"},
       {{{"kind", "MenuItem"}, {"options", {{"enabled", "yes"}}}},
@@ -75,8 +75,7 @@ TEST_F(MenuCommandsTest, BadDescriptionsAreRefusedWithTheReason) {
        "invalid args `options` for command `new`: an item object needs a `kind` text"},
       {{{"kind", "Menu"}, {"options", {{"items", {4242}}}}},
        "invalid args `options` for command `new`: unknown menu resource 4242"},
-      {{{"kind", "MenuItem"}, {"handler", "nope"}},
-       "invalid args `handler` for command `new`: "},
+      {{{"kind", "MenuItem"}, {"handler", "nope"}}, "invalid args `handler` for command `new`: "},
   };
   for (const auto& c : cases) {
     const std::string text = error("menu", "new", c.args);
@@ -104,16 +103,20 @@ TEST_F(MenuCommandsTest, ContainersAddAndRemoveItemsInOrder) {
   const Json a = make("MenuItem", {{"text", "A"}});
   const Json b = make("MenuItem", {{"text", "B"}});
   ok("menu", "append", {{"rid", file["rid"]}, {"items", {a["rid"]}}});
-  ok("menu", "prepend", {{"rid", file["rid"]}, {"items", {b["rid"], {{"kind", "MenuItem"}, {"text", "C"}}}}});
+  ok("menu", "prepend",
+     {{"rid", file["rid"]}, {"items", {b["rid"], {{"kind", "MenuItem"}, {"text", "C"}}}}});
   ok("menu", "insert",
-     {{"rid", file["rid"]}, {"position", 3}, {"items", {{{"kind", "Predefined"}, {"item", "Separator"}}}}});
+     {{"rid", file["rid"]},
+      {"position", 3},
+      {"items", {{{"kind", "Predefined"}, {"item", "Separator"}}}}});
   EXPECT_EQ(texts(file), (std::vector<std::string>{"B", "C", "New", "", "A"}));
 
   EXPECT_FALSE(call("menu", "append", {{"rid", file["rid"]}, {"items", {a["rid"]}}}).ok)
       << "an entry sits in a menu once";
   EXPECT_FALSE(call("menu", "append", {{"rid", file["rid"]}, {"items", {file["rid"]}}}).ok)
       << "a submenu cannot hold itself";
-  EXPECT_FALSE(call("menu", "insert", {{"rid", file["rid"]}, {"position", 99}, {"items", {b["rid"]}}}).ok);
+  EXPECT_FALSE(
+      call("menu", "insert", {{"rid", file["rid"]}, {"position", 99}, {"items", {b["rid"]}}}).ok);
 
   ok("menu", "remove", {{"rid", file["rid"]}, {"item", b["rid"]}});
   const Json removed = ok("menu", "remove_at", {{"rid", file["rid"]}, {"position", 0}});
@@ -167,10 +170,11 @@ TEST_F(MenuCommandsTest, InstallingAMenuMakesItTheApplicationMenuAndAnswersThePr
 
 TEST_F(MenuCommandsTest, MenuEventsOfItemsAPageBuiltGoToItsChannel) {
   run([&] {
-    const Json menu = make("Submenu",
-                           {{"text", "Tools"},
-                            {"items", {{{"kind", "MenuItem"}, {"id", "inner"}, {"text", "Inner"}}}}},
-                           {{"handler", "__CHANNEL__:5"}});
+    const Json menu =
+        make("Submenu",
+             {{"text", "Tools"},
+              {"items", {{{"kind", "MenuItem"}, {"id", "inner"}, {"text", "Inner"}}}}},
+             {{"handler", "__CHANNEL__:5"}});
     const Json other = make("MenuItem", {{"id", "quiet"}, {"text", "Quiet"}});
     FakeWebView* view = main_webview();
     ASSERT_NE(view, nullptr);

@@ -95,29 +95,39 @@ TEST_F(ModulesTest, WindowArgumentsAreCheckedWithClearTexts) {
     };
     const std::vector<Case> cases = {
         {"set_title", Json::object(), "command set_title missing required key value"},
-        {"set_title", {{"value", 3}},
+        {"set_title",
+         {{"value", 3}},
          "invalid args `value` for command `set_title`: invalid type: expected a string, found "
          "an integer"},
-        {"set_size", {{"value", {{"width", 1}}}},
+        {"set_size",
+         {{"value", {{"width", 1}}}},
          "invalid args `value` for command `set_size`: missing member `height`"},
-        {"set_size", {{"value", {{"width", -1}, {"height", 2}}}},
+        {"set_size",
+         {{"value", {{"width", -1}, {"height", 2}}}},
          "invalid args `value` for command `set_size`: a size cannot be negative"},
-        {"set_position", {{"value", {{"x", 1}, {"y", 2}, {"z", 3}}}},
+        {"set_position",
+         {{"value", {{"x", 1}, {"y", 2}, {"z", 3}}}},
          "invalid args `value` for command `set_position`: unknown member `z`"},
-        {"set_theme", {{"value", "blue"}},
+        {"set_theme",
+         {{"value", "blue"}},
          "invalid args `value` for command `set_theme`: expected \"light\", \"dark\" or null"},
-        {"set_cursor_icon", {{"value", "banana"}},
+        {"set_cursor_icon",
+         {{"value", "banana"}},
          "invalid args `value` for command `set_cursor_icon`: unknown cursor icon `banana`"},
-        {"start_resize_dragging", {{"value", "Up"}},
+        {"start_resize_dragging",
+         {{"value", "Up"}},
          "invalid args `value` for command `start_resize_dragging`: unknown resize direction "
          "`Up`"},
-        {"set_background_color", {{"value", "#abcd"}},
+        {"set_background_color",
+         {{"value", "#abcd"}},
          "invalid args `value` for command `set_background_color`: Invalid hex color length, "
          "must be either 3, 6 or 8, for example: #fff, #ffffff, or #ffffffff"},
-        {"set_size_constraints", {{"value", {{"minWidth", 500}, {"maxWidth", 400}}}},
+        {"set_size_constraints",
+         {{"value", {{"minWidth", 500}, {"maxWidth", 400}}}},
          "invalid args `value` for command `set_size_constraints`: the minimum size is larger "
          "than the maximum size"},
-        {"request_user_attention", {{"value", "loud"}},
+        {"request_user_attention",
+         {{"value", "loud"}},
          "invalid args `value` for command `request_user_attention`: expected \"critical\", "
          "\"informational\" or null"},
     };
@@ -148,20 +158,20 @@ TEST_F(ModulesTest, WhatLinuxCannotDoIsRefusedOrDocumentedAsNothingToDo) {
 
 TEST_F(ModulesTest, MonitorsAreReportedInPhysicalPixels) {
   run([&] {
-    const Json left = {{"name", "left"},
-                       {"position", {{"x", 0}, {"y", 0}}},
-                       {"size", {{"width", 1920}, {"height", 1080}}},
-                       {"workArea",
-                        {{"position", {{"x", 0}, {"y", 30}}},
-                         {"size", {{"width", 1920}, {"height", 1050}}}}},
-                       {"scaleFactor", 1.0}};
-    const Json right = {{"name", nullptr},
-                        {"position", {{"x", 3840}, {"y", 0}}},
-                        {"size", {{"width", 2560}, {"height", 1440}}},
-                        {"workArea",
-                         {{"position", {{"x", 3840}, {"y", 0}}},
-                          {"size", {{"width", 2560}, {"height", 1440}}}}},
-                        {"scaleFactor", 2.0}};
+    const Json left = {
+        {"name", "left"},
+        {"position", {{"x", 0}, {"y", 0}}},
+        {"size", {{"width", 1920}, {"height", 1080}}},
+        {"workArea",
+         {{"position", {{"x", 0}, {"y", 30}}}, {"size", {{"width", 1920}, {"height", 1050}}}}},
+        {"scaleFactor", 1.0}};
+    const Json right = {
+        {"name", nullptr},
+        {"position", {{"x", 3840}, {"y", 0}}},
+        {"size", {{"width", 2560}, {"height", 1440}}},
+        {"workArea",
+         {{"position", {{"x", 3840}, {"y", 0}}}, {"size", {{"width", 2560}, {"height", 1440}}}}},
+        {"scaleFactor", 2.0}};
     EXPECT_EQ(ok("window", "available_monitors"), Json::array({left, right}));
     EXPECT_EQ(ok("window", "primary_monitor"), left);
     EXPECT_EQ(ok("window", "current_monitor"), left);
@@ -196,8 +206,9 @@ TEST_F(ModulesTest, WindowCreateReadsTheDefinitionAndMakesTheWindowOnTheNextPass
     EXPECT_NE(unknown.find("colour"), std::string::npos) << unknown;
     EXPECT_EQ(error("window", "create"), "command create missing required key options");
 
-    Answer pending = call("window", "create",
-                          {{"options", {{"label", "second"}, {"title", "Two"}, {"url", "x.html"}}}});
+    Answer pending =
+        call("window", "create",
+             {{"options", {{"label", "second"}, {"title", "Two"}, {"url", "x.html"}}}});
     EXPECT_FALSE(pending.answered) << "created on the next pass of the loop";
 
     auto answer = std::make_shared<Answer>();
@@ -245,7 +256,8 @@ TEST_F(ModulesTest, PathCommandsReadTheirArguments) {
 }
 
 TEST_F(ModulesTest, ImagesAreResourcesOfTheCallingWebView) {
-  const Json rid = ok("image", "new", {{"rgba", {1, 2, 3, 4, 5, 6, 7, 8}}, {"width", 2}, {"height", 1}});
+  const Json rid =
+      ok("image", "new", {{"rgba", {1, 2, 3, 4, 5, 6, 7, 8}}, {"width", 2}, {"height", 1}});
   ASSERT_TRUE(rid.is_number_unsigned());
   EXPECT_EQ(ok("image", "size", {{"rid", rid}}), (Json{{"width", 2}, {"height", 1}}));
   Answer rgba = call("image", "rgba", {{"rid", rid}});
@@ -269,21 +281,27 @@ TEST_F(ModulesTest, ImageArgumentsAreChecked) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"new", {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}},
+      {"new",
+       {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}},
        "the image data has 3 bytes, but 1 x 1 RGBA pixels need 4"},
-      {"new", {{"rgba", {256, 0, 0, 0}}, {"width", 1}, {"height", 1}},
+      {"new",
+       {{"rgba", {256, 0, 0, 0}}, {"width", 1}, {"height", 1}},
        "invalid args `rgba` for command `new`: a byte must be between 0 and 255"},
-      {"new", {{"rgba", Json::array()}, {"width", 0}, {"height", 1}},
+      {"new",
+       {{"rgba", Json::array()}, {"width", 0}, {"height", 1}},
        "an image needs a width and a height above 0"},
-      {"new", {{"rgba", Json::array()}, {"width", -1}, {"height", 1}},
+      {"new",
+       {{"rgba", Json::array()}, {"width", -1}, {"height", 1}},
        "invalid args `width` for command `new`: integer -1 is out of range"},
       {"from_bytes", {{"bytes", {1, 2}}}, "the image could not be decoded"},
-      {"from_bytes", {{"bytes", "IMG"}},
+      {"from_bytes",
+       {{"bytes", "IMG"}},
        "invalid args `bytes` for command `from_bytes`: expected an array of bytes"},
       {"from_path", {{"path", "relative.png"}}, "the image path must be absolute"},
       {"from_path", {{"path", "/"}}, "the image path does not name a regular file"},
       {"from_path", {{"path", "/dev/null"}}, "the image path does not name a regular file"},
-      {"from_path", {{"path", "/nonexistent/sash.png"}},
+      {"from_path",
+       {{"path", "/nonexistent/sash.png"}},
        "cannot open the image file: No such file or directory"},
       {"size", {{"rid", 12345}}, "unknown image resource 12345"},
   };
@@ -365,13 +383,16 @@ TEST_F(ModulesTest, WebViewCommandsActOnTheCallingWebView) {
 
 TEST_F(ModulesTest, AppListenersAreKeptPerWebViewAndEndTheirChannelWhenRemoved) {
   run([&] {
-    EXPECT_EQ(ok("app", "register_listener", {{"event", "back-button"}, {"handler", "__CHANNEL__:7"}}),
-              nullptr);
-    EXPECT_EQ(error("app", "register_listener", {{"event", "bad name"}, {"handler", "__CHANNEL__:8"}}),
-              "invalid args `event` for command `register_listener`: Event name must include only "
-              "alphanumeric characters, `-`, `/`, `:` and `_`.");
-    EXPECT_EQ(error("app", "remove_listener", {{"event", "back-button"}, {"channelId", 7}}, "other"),
-              "no listener for `back-button` on channel 7");
+    EXPECT_EQ(
+        ok("app", "register_listener", {{"event", "back-button"}, {"handler", "__CHANNEL__:7"}}),
+        nullptr);
+    EXPECT_EQ(
+        error("app", "register_listener", {{"event", "bad name"}, {"handler", "__CHANNEL__:8"}}),
+        "invalid args `event` for command `register_listener`: Event name must include only "
+        "alphanumeric characters, `-`, `/`, `:` and `_`.");
+    EXPECT_EQ(
+        error("app", "remove_listener", {{"event", "back-button"}, {"channelId", 7}}, "other"),
+        "no listener for `back-button` on channel 7");
     FakeWebView* view = main_webview();
     ASSERT_NE(view, nullptr);
     const std::size_t before = view->scripts.size();
@@ -394,7 +415,8 @@ TEST_F(ModulesTest, AppCommandsForTheWholeApplication) {
     EXPECT_EQ(ok("window", "is_visible"), true);
     ok("app", "set_app_theme", {{"theme", "dark"}});
     ok("app", "set_app_theme", {{"theme", nullptr}});
-    EXPECT_EQ(platform_->app_themes, (std::vector<std::optional<Theme>>{Theme::Dark, std::nullopt}));
+    EXPECT_EQ(platform_->app_themes,
+              (std::vector<std::optional<Theme>>{Theme::Dark, std::nullopt}));
     EXPECT_EQ(ok("app", "set_dock_visibility", {{"visible", false}}), nullptr);
     EXPECT_EQ(error("app", "remove_data_store", {{"uuid", {1, 2, 3}}}),
               "invalid args `uuid` for command `remove_data_store`: expected an array of 16 bytes");

@@ -164,9 +164,7 @@ class ModulesTest : public ::testing::Test {
     return answer.value.is_string() ? answer.value.get<std::string>() : answer.value.dump();
   }
 
-  FakeWebView* main_webview() {
-    return dynamic_cast<FakeWebView*>(shell_->host().webview("main"));
-  }
+  FakeWebView* main_webview() { return dynamic_cast<FakeWebView*>(shell_->host().webview("main")); }
 
   DesktopPlatform* platform_ = nullptr;
   std::unique_ptr<Shell> shell_;

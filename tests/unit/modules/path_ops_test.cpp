@@ -71,7 +71,7 @@ TEST(PathParts, BasenameDirnameExtnameAndAbsolute) {
     std::string path;
     std::string basename;  // "!" = fails
     std::string dirname;
-    std::string extname;   // "!" = fails
+    std::string extname;  // "!" = fails
     bool absolute;
   };
   const std::vector<Case> cases = {
@@ -116,10 +116,8 @@ TEST(PathBasename, RemovesTheGivenSuffixOnlyWhenSomethingRemains) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"/a/app.conf", ".conf", "app"},
-      {"/a/app.conf", "conf", "app"},
-      {"/a/.conf", ".conf", ".conf"},
-      {"/a/app.conf", ".txt", "app.conf"},
+      {"/a/app.conf", ".conf", "app"}, {"/a/app.conf", "conf", "app"},
+      {"/a/.conf", ".conf", ".conf"},  {"/a/app.conf", ".txt", "app.conf"},
       {"/a/app.conf", "", "app.conf"},
   };
   for (const auto& c : cases) {
@@ -136,8 +134,8 @@ TEST(BaseDirectory, NamesAndNumbersSelectTheSameDirectory) {
     BaseDirectory want;
   };
   const std::vector<Case> cases = {
-      {"audio", 1, BaseDirectory::kAudio},     {"appConfig", 13, BaseDirectory::kAppConfig},
-      {"APPLOG", 17, BaseDirectory::kAppLog},  {"home", 21, BaseDirectory::kHome},
+      {"audio", 1, BaseDirectory::kAudio},        {"appConfig", 13, BaseDirectory::kAppConfig},
+      {"APPLOG", 17, BaseDirectory::kAppLog},     {"home", 21, BaseDirectory::kHome},
       {"template", 23, BaseDirectory::kTemplate},
   };
   for (const auto& c : cases) {
