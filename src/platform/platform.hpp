@@ -31,12 +31,12 @@ class Platform : public EventLoopBackend {
  public:
   // Makes a native window (not yet holding a web view). Main thread only. The window reports
   // its facts to the handler given to `run`.
-  virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec) = 0;
+  virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowPlan& plan) = 0;
 
-  // Makes a web view filling the window's content area and starts loading spec.url. Main
+  // Makes a web view filling the window's content area and starts loading plan.url. Main
   // thread only.
   virtual Result<std::unique_ptr<NativeWebView>> create_webview(NativeWindow& window,
-                                                                WebViewSpec spec) = 0;
+                                                                WebViewPlan plan) = 0;
 
   // The platform's menu bar; null when it shows none.
   virtual MenuBar* menu_bar() { return nullptr; }
@@ -59,7 +59,7 @@ class Platform : public EventLoopBackend {
     return Error{"set_app_theme is not supported by this platform"};
   }
   // Makes a web view inside a window that already has one, at `bounds` of its content area.
-  virtual Result<std::unique_ptr<NativeWebView>> create_child_webview(NativeWindow&, WebViewSpec,
+  virtual Result<std::unique_ptr<NativeWebView>> create_child_webview(NativeWindow&, WebViewPlan,
                                                                       LogicalRect) {
     return Error{"child web views are not supported by this platform"};
   }

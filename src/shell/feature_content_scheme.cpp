@@ -68,11 +68,11 @@ platform::SchemeHandler content_scheme_handler(Manager& manager, std::string ori
 
 void add_content_scheme(ShellBuilder& builder) {
   builder.add_webview_preparer(
-      [](Shell& shell, const WindowDefinition& definition, platform::WebViewSpec& spec) {
-        for (const platform::SchemeHandler& existing : spec.scheme_handlers) {
+      [](Shell& shell, const WindowDefinition& definition, platform::WebViewPlan& plan) {
+        for (const platform::SchemeHandler& existing : plan.scheme_handlers) {
           if (existing.scheme == kContentScheme) return Result<void>{};
         }
-        spec.scheme_handlers.push_back(
+        plan.scheme_handlers.push_back(
             content_scheme_handler(shell.manager(), window_origin(definition.url)));
         return Result<void>{};
       });

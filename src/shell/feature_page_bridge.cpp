@@ -37,30 +37,30 @@ BridgeScriptSettings bridge_settings_for(Shell& shell, const WindowDefinition& d
 }
 
 Result<void> prepare_page_bridge(Shell& shell, const WindowDefinition& definition,
-                                 platform::WebViewSpec& spec) {
+                                 platform::WebViewPlan& plan) {
   std::vector<InitScript> scripts =
-      bridge_init_scripts(bridge_settings_for(shell, definition, spec.label));
+      bridge_init_scripts(bridge_settings_for(shell, definition, plan.label));
   // The invoke initialisation script was rendered once, when the builder was made.
   if (scripts.size() > kInvokeScriptIndex) {
     scripts[kInvokeScriptIndex].source = shell.manager().invoke_script();
   }
   for (InitScript& script : scripts) {
-    spec.init_scripts.push_back(
+    plan.init_scripts.push_back(
         platform::InitScript{std::move(script.source), script.main_frame_only});
   }
 
   bool has_ipc = false;
-  for (const auto& handler : spec.scheme_handlers)
+  for (const auto& handler : plan.scheme_handlers)
     has_ipc = has_ipc || handler.scheme == kIpcScheme;
   if (!has_ipc) {
-    spec.scheme_handlers.push_back(platform::SchemeHandler{
+    plan.scheme_handlers.push_back(platform::SchemeHandler{
         std::string(kIpcScheme),
         [&shell](platform::SchemeRequest request, platform::SchemeResponder responder) {
           handle_ipc_request(shell, request, responder);
         }});
   }
 
-  spec.hooks.on_ipc_message = [&shell, label = spec.label](std::string text, std::string page_url) {
+  plan.hooks.on_ipc_message = [&shell, label = plan.label](std::string text, std::string page_url) {
     handle_ipc_message(shell, label, text, page_url);
   };
   return {};

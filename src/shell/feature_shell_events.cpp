@@ -23,10 +23,10 @@ void add_shell_events(ShellBuilder& builder) {
   // The web view reports drags; like every drag the shell takes, each is handed to the loop
   // and becomes a drag event of the window on a later pass.
   builder.add_webview_preparer(
-      [](Shell& shell, const WindowDefinition& definition, platform::WebViewSpec& spec) {
-        if (!spec.settings.drag_drop_enabled || spec.hooks.on_drag_drop) return Result<void>{};
+      [](Shell& shell, const WindowDefinition& definition, platform::WebViewPlan& plan) {
+        if (!plan.settings.drag_drop_enabled || plan.hooks.on_drag_drop) return Result<void>{};
         Shell* owner = &shell;
-        spec.hooks.on_drag_drop = [owner,
+        plan.hooks.on_drag_drop = [owner,
                                    window = definition.label](const platform::DragDropFact& fact) {
           WindowDragDrop event = WindowEventRules::drag_drop(fact);
           static_cast<void>(owner->host().proxy().send([owner, window, event = std::move(event)] {

@@ -21,6 +21,6 @@ namespace sash {
 // The web view preparer: appends the bridge scripts (all main-frame only), the "ipc" scheme
 // handler (unless the list has one already) and the script-message hook.
 Result<void> prepare_page_bridge(Shell& shell, const WindowDefinition& definition,
-                                 platform::WebViewSpec& spec);
+                                 platform::WebViewPlan& plan);
 
 }  // namespace sash

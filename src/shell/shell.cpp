@@ -181,24 +181,24 @@ Result<void> Shell::setup() {
   return {};
 }
 
-Result<platform::WebViewSpec> Shell::webview_spec(const WindowDefinition& definition) {
-  platform::WebViewSpec spec;
-  spec.label = definition.label;
-  spec.url = start_address(definition.url);
-  spec.settings = webview_settings_for(definition);
+Result<platform::WebViewPlan> Shell::webview_plan(const WindowDefinition& definition) {
+  platform::WebViewPlan plan;
+  plan.label = definition.label;
+  plan.url = start_address(definition.url);
+  plan.settings = webview_settings_for(definition);
   for (const auto& prepare : webview_preparers_) {
-    if (Result<void> prepared = prepare(*this, definition, spec); !prepared) {
+    if (Result<void> prepared = prepare(*this, definition, plan); !prepared) {
       return std::move(prepared).take_error();
     }
   }
-  return spec;
+  return plan;
 }
 
 Result<void> Shell::create_window(const WindowDefinition& definition) {
-  auto spec = webview_spec(definition);
-  if (!spec) return std::move(spec).take_error();
+  auto plan = webview_plan(definition);
+  if (!plan) return std::move(plan).take_error();
   Result<void> created = host_->create_window(definition, default_icon_image(manager_->context()),
-                                              std::move(spec).value());
+                                              std::move(plan).value());
   if (!created) return created;
   manager_->add_window(definition.label, {definition.label});
   for (const auto& hook : window_created_hooks_) hook(*this, definition.label);

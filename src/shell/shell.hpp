@@ -30,7 +30,7 @@ using MenuInstaller = std::function<Result<void>(Shell&, const MenuPtr&)>;
 // Adds what one part of the shell contributes to a new web view (scheme handlers, scripts,
 // hooks), in registration order.
 using WebViewPreparer =
-    std::function<Result<void>(Shell&, const WindowDefinition&, platform::WebViewSpec&)>;
+    std::function<Result<void>(Shell&, const WindowDefinition&, platform::WebViewPlan&)>;
 // Runs once a window and its web view are registered.
 using WindowCreatedHook = std::function<void(Shell&, const std::string& label)>;
 // Adds a module's behaviour (handlers) after the built-in modules exist.
@@ -94,8 +94,8 @@ class Shell {
 
   // Creates a window and its web view from a definition and registers them.
   Result<void> create_window(const WindowDefinition& definition);
-  // The web view spec a definition asks for, with every preparer's contribution.
-  Result<platform::WebViewSpec> webview_spec(const WindowDefinition& definition);
+  // The web view plan a definition asks for, with every preparer's contribution.
+  Result<platform::WebViewPlan> webview_plan(const WindowDefinition& definition);
 
   // The process-wide menu forwarder: hands an activation to the loop; dropped if it cannot.
   void forward_menu_event(std::string id);

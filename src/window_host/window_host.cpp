@@ -8,56 +8,56 @@
 
 namespace sash {
 
-platform::WindowSpec window_spec_from_definition(const WindowDefinition& d,
+platform::WindowPlan window_plan_from_definition(const WindowDefinition& d,
                                                  platform::IconImage icon) {
-  platform::WindowSpec spec;
-  spec.label = d.label;
-  spec.title = d.title;
+  platform::WindowPlan plan;
+  plan.label = d.label;
+  plan.title = d.title;
   double width = d.width;
   double height = d.height;
   if (d.min_width) width = std::max(width, *d.min_width);
   if (d.min_height) height = std::max(height, *d.min_height);
   if (d.max_width) width = std::min(width, *d.max_width);
   if (d.max_height) height = std::min(height, *d.max_height);
-  spec.content_size = {width, height};
-  spec.min_width = d.min_width;
-  spec.min_height = d.min_height;
-  spec.max_width = d.max_width;
-  spec.max_height = d.max_height;
-  if (d.x && d.y) spec.position = platform::LogicalPoint{*d.x, *d.y};
-  spec.center = d.center;
+  plan.content_size = {width, height};
+  plan.min_width = d.min_width;
+  plan.min_height = d.min_height;
+  plan.max_width = d.max_width;
+  plan.max_height = d.max_height;
+  if (d.x && d.y) plan.position = platform::LogicalPoint{*d.x, *d.y};
+  plan.center = d.center;
   if (d.prevent_overflow) {
     if (const auto* margin = std::get_if<OverflowMargin>(&*d.prevent_overflow)) {
-      spec.prevent_overflow = *margin;
+      plan.prevent_overflow = *margin;
     } else if (std::get<bool>(*d.prevent_overflow)) {
-      spec.prevent_overflow = OverflowMargin{};
+      plan.prevent_overflow = OverflowMargin{};
     }
   }
-  spec.resizable = d.resizable;
-  spec.minimizable = d.minimizable;
-  spec.maximizable = d.maximizable;
-  spec.closable = d.closable;
-  spec.decorations = d.decorations;
-  spec.fullscreen = d.fullscreen;
-  spec.visible = d.visible;
-  spec.focus = d.focus;
-  spec.maximized = d.maximized;
-  spec.focusable = d.focusable;
-  spec.always_on_top = d.always_on_top;
-  spec.always_on_bottom = d.always_on_bottom;
-  spec.visible_on_all_workspaces = d.visible_on_all_workspaces;
-  spec.skip_taskbar = d.skip_taskbar;
-  spec.content_protected = d.content_protected;
-  spec.shadow = d.shadow;
-  spec.transparent = d.transparent;
-  spec.hidden_title = d.hidden_title;
-  spec.title_bar_style = d.title_bar_style;
-  spec.tabbing_identifier = d.tabbing_identifier;
-  spec.window_classname = d.window_classname;
-  spec.theme = d.theme;
-  spec.background_color = d.background_color;
-  spec.icon = std::move(icon);
-  return spec;
+  plan.resizable = d.resizable;
+  plan.minimizable = d.minimizable;
+  plan.maximizable = d.maximizable;
+  plan.closable = d.closable;
+  plan.decorations = d.decorations;
+  plan.fullscreen = d.fullscreen;
+  plan.visible = d.visible;
+  plan.focus = d.focus;
+  plan.maximized = d.maximized;
+  plan.focusable = d.focusable;
+  plan.always_on_top = d.always_on_top;
+  plan.always_on_bottom = d.always_on_bottom;
+  plan.visible_on_all_workspaces = d.visible_on_all_workspaces;
+  plan.skip_taskbar = d.skip_taskbar;
+  plan.content_protected = d.content_protected;
+  plan.shadow = d.shadow;
+  plan.transparent = d.transparent;
+  plan.hidden_title = d.hidden_title;
+  plan.title_bar_style = d.title_bar_style;
+  plan.tabbing_identifier = d.tabbing_identifier;
+  plan.window_classname = d.window_classname;
+  plan.theme = d.theme;
+  plan.background_color = d.background_color;
+  plan.icon = std::move(icon);
+  return plan;
 }
 
 WindowHost::WindowHost(platform::Platform& platform)
@@ -124,19 +124,19 @@ std::shared_ptr<WindowHost::Entry> WindowHost::find(const std::string& label) co
 
 Result<void> WindowHost::create_window(const WindowDefinition& definition,
                                        const platform::IconImage& default_icon,
-                                       platform::WebViewSpec webview) {
+                                       platform::WebViewPlan webview) {
   if (!is_main_thread()) fatal("windows can only be created on the main thread");
   if (!is_valid_window_label(definition.label)) return Error{std::string(kWindowLabelError)};
   if (windows_.contains(definition.label)) {
     return Error{"a window with label `" + definition.label + "` already exists"};
   }
   // Definitions carry no icon of their own: every window gets the application's default.
-  platform::WindowSpec spec = window_spec_from_definition(definition, default_icon);
-  auto native = platform_.create_window(spec);
+  platform::WindowPlan plan = window_plan_from_definition(definition, default_icon);
+  auto native = platform_.create_window(plan);
   if (!native) return std::move(native).take_error();
   std::unique_ptr<platform::NativeWindow> window = std::move(native).value();
   if (!window) return Error{std::string(kCreateWindowError)};
-  if (Result<void> icon = window->set_icon(spec.icon); !icon) return icon;
+  if (Result<void> icon = window->set_icon(plan.icon); !icon) return icon;
 
   const platform::WindowId id = window->id();
   ids_[id] = definition.label;
@@ -197,16 +197,16 @@ bool WindowHost::unlisten(const std::string& label, ListenerId id) {
   return entry->listeners.erase(id) > 0;
 }
 
-Result<void> WindowHost::add_webview(const std::string& window_label, platform::WebViewSpec spec,
+Result<void> WindowHost::add_webview(const std::string& window_label, platform::WebViewPlan plan,
                                      platform::LogicalRect bounds) {
   if (!is_main_thread()) fatal("web views can only be created on the main thread");
   auto entry = find(window_label);
   if (!entry || !entry->native) return Error{"window not found"};
-  if (!is_valid_window_label(spec.label)) return Error{std::string(kWindowLabelError)};
-  if (webview(spec.label) != nullptr) {
-    return Error{"a webview with label `" + spec.label + "` already exists"};
+  if (!is_valid_window_label(plan.label)) return Error{std::string(kWindowLabelError)};
+  if (webview(plan.label) != nullptr) {
+    return Error{"a webview with label `" + plan.label + "` already exists"};
   }
-  auto created = platform_.create_child_webview(*entry->native, std::move(spec), bounds);
+  auto created = platform_.create_child_webview(*entry->native, std::move(plan), bounds);
   if (!created) return std::move(created).take_error();
   if (!created.value()) return Error{"failed to create webview"};
   entry->webviews.push_back(std::move(created).value());

@@ -31,9 +31,9 @@ using ListenerId = std::uint64_t;
 
 inline constexpr std::string_view kCreateWindowError = "failed to create window";
 
-// The native window spec for a definition: content size limited by the size limits, position
+// The native window plan for a definition: content size limited by the size limits, position
 // only when both coordinates are given.
-[[nodiscard]] platform::WindowSpec window_spec_from_definition(const WindowDefinition& definition,
+[[nodiscard]] platform::WindowPlan window_plan_from_definition(const WindowDefinition& definition,
                                                                platform::IconImage icon);
 
 class WindowHost final : private platform::LoopHandler {
@@ -80,7 +80,7 @@ class WindowHost final : private platform::LoopHandler {
   // text, "failed to create window", the icon's conversion error or the web view's error.
   Result<void> create_window(const WindowDefinition& definition,
                              const platform::IconImage& default_icon,
-                             platform::WebViewSpec webview);
+                             platform::WebViewPlan webview);
 
   // The close request, exactly as the title-bar button raises it.
   Result<void> close_window(const std::string& label);
@@ -104,7 +104,7 @@ class WindowHost final : private platform::LoopHandler {
 
   // A further web view in an existing window, at `bounds` of its content area. Errors: an
   // unknown window, a label in use or not valid, or the backend's refusal.
-  Result<void> add_webview(const std::string& window_label, platform::WebViewSpec spec,
+  Result<void> add_webview(const std::string& window_label, platform::WebViewPlan plan,
                            platform::LogicalRect bounds);
   // Releases one web view; its window stays.
   Result<void> close_webview(const std::string& label);

@@ -620,12 +620,12 @@ Result<void> GtkPlatform::set_app_theme(std::optional<Theme> theme) {
 }
 
 Result<std::unique_ptr<platform::NativeWebView>> GtkPlatform::create_child_webview(
-    platform::NativeWindow& window, platform::WebViewSpec spec, platform::LogicalRect bounds) {
+    platform::NativeWindow& window, platform::WebViewPlan plan, platform::LogicalRect bounds) {
   auto* gtk_window = dynamic_cast<GtkNativeWindow*>(&window);
   if (gtk_window == nullptr || !is_process_main_thread()) {
     return Error{"failed to create webview: the window does not belong to this backend"};
   }
-  auto view = GtkNativeWebView::create(*this, *gtk_window, std::move(spec), bounds);
+  auto view = GtkNativeWebView::create(*this, *gtk_window, std::move(plan), bounds);
   if (!view) return std::move(view).take_error();
   return std::unique_ptr<platform::NativeWebView>(std::move(view).value());
 }

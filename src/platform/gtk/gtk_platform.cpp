@@ -173,20 +173,20 @@ void GtkPlatform::report(platform::WindowId window, const platform::WindowFact& 
 }
 
 Result<std::unique_ptr<platform::NativeWindow>> GtkPlatform::create_window(
-    const platform::WindowSpec& spec) {
+    const platform::WindowPlan& plan) {
   if (!is_process_main_thread()) return Error{"failed to create window"};
-  auto window = GtkNativeWindow::create(*this, spec);
+  auto window = GtkNativeWindow::create(*this, plan);
   if (!window) return std::move(window).take_error();
   return std::unique_ptr<platform::NativeWindow>(std::move(window).value());
 }
 
 Result<std::unique_ptr<platform::NativeWebView>> GtkPlatform::create_webview(
-    platform::NativeWindow& window, platform::WebViewSpec spec) {
+    platform::NativeWindow& window, platform::WebViewPlan plan) {
   auto* gtk_window = dynamic_cast<GtkNativeWindow*>(&window);
   if (gtk_window == nullptr || !is_process_main_thread()) {
     return Error{"failed to create webview: the window does not belong to this backend"};
   }
-  auto view = GtkNativeWebView::create(*this, *gtk_window, std::move(spec));
+  auto view = GtkNativeWebView::create(*this, *gtk_window, std::move(plan));
   if (!view) return std::move(view).take_error();
   return std::unique_ptr<platform::NativeWebView>(std::move(view).value());
 }

@@ -22,7 +22,7 @@ class WebViewPolicies;
 class GtkNativeWindow final : public platform::NativeWindow {
  public:
   static Result<std::unique_ptr<GtkNativeWindow>> create(GtkPlatform& platform,
-                                                         const platform::WindowSpec& spec);
+                                                         const platform::WindowPlan& plan);
   ~GtkNativeWindow() override;
 
   [[nodiscard]] platform::WindowId id() const override { return id_; }
@@ -135,11 +135,11 @@ class GtkNativeWebView final : public platform::NativeWebView {
  public:
   // With `child_bounds` the web view is placed over the window's content instead of being it.
   static Result<std::unique_ptr<GtkNativeWebView>> create(
-      GtkPlatform& platform, GtkNativeWindow& window, platform::WebViewSpec spec,
+      GtkPlatform& platform, GtkNativeWindow& window, platform::WebViewPlan plan,
       std::optional<platform::LogicalRect> child_bounds = std::nullopt);
   ~GtkNativeWebView() override;
 
-  [[nodiscard]] const std::string& label() const override { return spec_.label; }
+  [[nodiscard]] const std::string& label() const override { return plan_.label; }
   void evaluate_script(std::string_view script) override;
   void set_zoom(double factor) override;
   void reload() override;
@@ -163,12 +163,12 @@ class GtkNativeWebView final : public platform::NativeWebView {
   static GtkNativeWebView* from_widget(WebKitWebView* view);
 
  private:
-  GtkNativeWebView(GtkPlatform& platform, platform::WebViewSpec spec);
+  GtkNativeWebView(GtkPlatform& platform, platform::WebViewPlan plan);
   static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                 gpointer data);
 
   GtkPlatform& platform_;
-  platform::WebViewSpec spec_;
+  platform::WebViewPlan plan_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   GObjectPtr<WebKitWebView> view_;
   std::vector<std::pair<GObject*, gulong>> handlers_;
@@ -186,9 +186,9 @@ class GtkPlatform final : public platform::Platform {
   void wake() override;
   void request_terminate() override;
   Result<std::unique_ptr<platform::NativeWindow>> create_window(
-      const platform::WindowSpec& spec) override;
+      const platform::WindowPlan& plan) override;
   Result<std::unique_ptr<platform::NativeWebView>> create_webview(
-      platform::NativeWindow& window, platform::WebViewSpec spec) override;
+      platform::NativeWindow& window, platform::WebViewPlan plan) override;
   platform::MenuBar* menu_bar() override;
   [[nodiscard]] std::string application_name() const override;
 
@@ -203,7 +203,7 @@ class GtkPlatform final : public platform::Platform {
       std::span<const std::uint8_t> bytes) const override;
   Result<void> set_app_theme(std::optional<Theme> theme) override;
   Result<std::unique_ptr<platform::NativeWebView>> create_child_webview(
-      platform::NativeWindow& window, platform::WebViewSpec spec,
+      platform::NativeWindow& window, platform::WebViewPlan plan,
       platform::LogicalRect bounds) override;
   [[nodiscard]] Result<std::vector<std::array<std::uint8_t, 16>>> data_store_identifiers()
       const override;

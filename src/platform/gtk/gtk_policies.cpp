@@ -173,12 +173,12 @@ void install_context_policies(WebKitWebContext* context) {
 // ---- One web view ----
 
 WebViewPolicies::WebViewPolicies(GtkPlatform& platform, WebKitWebView* view,
-                                 const platform::WebViewSpec& spec, platform::WindowId window)
+                                 const platform::WebViewPlan& plan, platform::WindowId window)
     : platform_(platform),
       view_(view),
-      spec_(spec),
+      plan_(plan),
       window_(window),
-      window_origin_(origin_of(spec.url)) {
+      window_origin_(origin_of(plan.url)) {
   handlers_.push_back(connect(view, "decide-policy", &on_decide_policy, this));
   handlers_.push_back(connect(view, "create", &on_create, this));
   handlers_.push_back(connect(view, "script-dialog", &on_script_dialog, this));
@@ -191,7 +191,7 @@ WebViewPolicies::WebViewPolicies(GtkPlatform& platform, WebKitWebView* view,
   GtkWidget* widget = as<GtkWidget>(view);
   handlers_.push_back(connect(widget, "button-press-event", &on_button, this));
   handlers_.push_back(connect(widget, "button-release-event", &on_button, this));
-  if (spec.settings.drag_drop_enabled) {
+  if (plan.settings.drag_drop_enabled) {
     handlers_.push_back(connect(widget, "drag-motion", &on_drag_motion, this));
     handlers_.push_back(connect(widget, "drag-drop", &on_drag_drop, this));
     handlers_.push_back(connect(widget, "drag-leave", &on_drag_leave, this));
@@ -228,8 +228,8 @@ platform::WindowId WebViewPolicies::window_id() const {
 }
 
 void WebViewPolicies::report_drag(const platform::DragDropFact& fact) {
-  if (spec_.hooks.on_drag_drop) {
-    platform_.guarded([&] { static_cast<void>(spec_.hooks.on_drag_drop(fact)); });
+  if (plan_.hooks.on_drag_drop) {
+    platform_.guarded([&] { static_cast<void>(plan_.hooks.on_drag_drop(fact)); });
     return;
   }
   platform_.report(window_id(), fact);
@@ -260,7 +260,7 @@ gboolean WebViewPolicies::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
 
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     NewWindowDecision answer = NewWindowDecision::kRefuse;
-    if (const auto& hook = self->spec_.hooks.on_new_window) {
+    if (const auto& hook = self->plan_.hooks.on_new_window) {
       const NewWindowHook ask = [&](std::string_view) {
         bool allow = false;
         self->platform_.guarded([&] { allow = hook(url); });
@@ -281,7 +281,7 @@ gboolean WebViewPolicies::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
   // WebKitGTK does not mark downloads at this point; one that starts anyway is cancelled by
   // the context's download handler.
   NavigationDecision answer;
-  if (const auto& hook = self->spec_.hooks.on_navigation) {
+  if (const auto& hook = self->plan_.hooks.on_navigation) {
     const NavigationHook own = [&](const Url&) {
       bool allow = true;
       self->platform_.guarded([&] { allow = hook(url); });
@@ -387,7 +387,7 @@ void WebViewPolicies::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
     for (const std::string& script : self->pending_.commit()) self->run_script(script);
   }
   if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
-  const auto& hook = self->spec_.hooks.on_page_load;
+  const auto& hook = self->plan_.hooks.on_page_load;
   if (!hook) return;
   platform::PageLoadEvent load;
   load.phase = event == WEBKIT_LOAD_COMMITTED ? platform::PageLoadEvent::Phase::Started
@@ -405,7 +405,7 @@ gboolean WebViewPolicies::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*
 void WebViewPolicies::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                             gpointer data) {
   auto* self = static_cast<WebViewPolicies*>(data);
-  if (const auto& hook = self->spec_.hooks.on_process_terminated) {
+  if (const auto& hook = self->plan_.hooks.on_process_terminated) {
     self->platform_.guarded([&] { hook(); });
   }
   webkit_web_view_reload(view);
@@ -414,7 +414,7 @@ void WebViewPolicies::on_process_terminated(WebKitWebView* view, WebKitWebProces
 gboolean WebViewPolicies::on_button(GtkWidget* widget, GdkEvent* event, gpointer data) {
   auto* self = static_cast<WebViewPolicies*>(data);
   const GdkEventButton& button = event->button;
-  if (!self->spec_.settings.accept_first_mouse) {
+  if (!self->plan_.settings.accept_first_mouse) {
     // A click that activates the window only activates it; its release goes nowhere either.
     if (button.type == GDK_BUTTON_PRESS) {
       GtkWidget* toplevel = gtk_widget_get_toplevel(widget);

@@ -59,7 +59,7 @@ void install_context_policies(WebKitWebContext* context);
 
 class WebViewPolicies {
  public:
-  WebViewPolicies(GtkPlatform& platform, WebKitWebView* view, const platform::WebViewSpec& spec,
+  WebViewPolicies(GtkPlatform& platform, WebKitWebView* view, const platform::WebViewPlan& plan,
                   platform::WindowId window);
   ~WebViewPolicies();
   WebViewPolicies(const WebViewPolicies&) = delete;
@@ -101,7 +101,7 @@ class WebViewPolicies {
 
   GtkPlatform& platform_;
   WebKitWebView* view_;  // owned by the web view object that owns this
-  const platform::WebViewSpec& spec_;
+  const platform::WebViewPlan& plan_;
   platform::WindowId window_;
   std::string window_origin_;
   PendingScripts pending_;

@@ -16,8 +16,8 @@ constexpr const char* kViewKey = "sash-native-webview";
 
 }  // namespace
 
-GtkNativeWebView::GtkNativeWebView(GtkPlatform& platform, platform::WebViewSpec spec)
-    : platform_(platform), spec_(std::move(spec)) {}
+GtkNativeWebView::GtkNativeWebView(GtkPlatform& platform, platform::WebViewPlan plan)
+    : platform_(platform), plan_(std::move(plan)) {}
 
 GtkNativeWebView* GtkNativeWebView::from_widget(WebKitWebView* view) {
   if (view == nullptr) return nullptr;
@@ -25,24 +25,24 @@ GtkNativeWebView* GtkNativeWebView::from_widget(WebKitWebView* view) {
 }
 
 const platform::SchemeHandler* GtkNativeWebView::scheme_handler(std::string_view scheme) const {
-  for (const auto& handler : spec_.scheme_handlers) {
+  for (const auto& handler : plan_.scheme_handlers) {
     if (handler.scheme == scheme) return &handler;
   }
   return nullptr;
 }
 
 Result<std::unique_ptr<GtkNativeWebView>> GtkNativeWebView::create(
-    GtkPlatform& platform, GtkNativeWindow& window, platform::WebViewSpec spec,
+    GtkPlatform& platform, GtkNativeWindow& window, platform::WebViewPlan plan,
     std::optional<platform::LogicalRect> child_bounds) {
-  auto context = platform.context_for(spec.settings);
+  auto context = platform.context_for(plan.settings);
   if (!context) return std::move(context).take_error();
   WebKitWebContext* web_context = context.value();
-  for (const auto& handler : spec.scheme_handlers) {
+  for (const auto& handler : plan.scheme_handlers) {
     platform.register_scheme(web_context, handler.scheme);
   }
 
-  std::unique_ptr<GtkNativeWebView> self(new GtkNativeWebView(platform, std::move(spec)));
-  const platform::WebViewSpec& s = self->spec_;
+  std::unique_ptr<GtkNativeWebView> self(new GtkNativeWebView(platform, std::move(plan)));
+  const platform::WebViewPlan& s = self->plan_;
   self->content_manager_ =
       GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   WebKitUserContentManager* manager = self->content_manager_.get();
@@ -119,7 +119,7 @@ void GtkNativeWebView::on_script_message(WebKitUserContentManager*, WebKitJavasc
   std::string message = text != nullptr ? text : "";
   g_free(text);
   const std::string page_url = self->url();
-  self->platform_.guarded([&] { self->spec_.hooks.on_ipc_message(message, page_url); });
+  self->platform_.guarded([&] { self->plan_.hooks.on_ipc_message(message, page_url); });
 }
 
 void GtkNativeWebView::evaluate_script(std::string_view script) { policies_->evaluate(script); }

@@ -43,7 +43,7 @@ GtkNativeWindow::GtkNativeWindow(GtkPlatform& platform, platform::WindowId id)
     : platform_(platform), id_(id) {}
 
 Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(GtkPlatform& platform,
-                                                                 const platform::WindowSpec& spec) {
+                                                                 const platform::WindowPlan& plan) {
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (widget == nullptr) return Error{"failed to create window"};
   std::unique_ptr<GtkNativeWindow> self(new GtkNativeWindow(platform, platform.next_window_id()));
@@ -57,16 +57,16 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(GtkPlatform& pl
   gtk_widget_show(as<GtkWidget>(self->box_));
 
   GtkWindow* window = self->window_;
-  gtk_window_set_title(window, spec.title.c_str());
-  if (spec.window_classname) gtk_widget_set_name(widget, spec.window_classname->c_str());
+  gtk_window_set_title(window, plan.title.c_str());
+  if (plan.window_classname) gtk_widget_set_name(widget, plan.window_classname->c_str());
 
-  platform::LogicalSize size = spec.content_size;
-  if (spec.prevent_overflow) {
+  platform::LogicalSize size = plan.content_size;
+  if (plan.prevent_overflow) {
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = nullptr;
-    if (spec.position) {
-      monitor = gdk_display_get_monitor_at_point(display, to_int(spec.position->x),
-                                                 to_int(spec.position->y));
+    if (plan.position) {
+      monitor = gdk_display_get_monitor_at_point(display, to_int(plan.position->x),
+                                                 to_int(plan.position->y));
     }
     if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
     if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
@@ -74,55 +74,55 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(GtkPlatform& pl
       GdkRectangle area;
       gdk_monitor_get_workarea(monitor, &area);
       size.width =
-          std::min(size.width, static_cast<double>(area.width) - spec.prevent_overflow->width);
+          std::min(size.width, static_cast<double>(area.width) - plan.prevent_overflow->width);
       size.height =
-          std::min(size.height, static_cast<double>(area.height) - spec.prevent_overflow->height);
+          std::min(size.height, static_cast<double>(area.height) - plan.prevent_overflow->height);
     }
   }
   gtk_window_set_default_size(window, to_int(size.width), to_int(size.height));
-  if (spec.min_width || spec.min_height) {
+  if (plan.min_width || plan.min_height) {
     self->min_size_ =
-        platform::LogicalSize{spec.min_width.value_or(0), spec.min_height.value_or(0)};
+        platform::LogicalSize{plan.min_width.value_or(0), plan.min_height.value_or(0)};
   }
-  if (spec.max_width || spec.max_height) {
-    self->max_size_ = platform::LogicalSize{spec.max_width.value_or(G_MAXINT),
-                                            spec.max_height.value_or(G_MAXINT)};
+  if (plan.max_width || plan.max_height) {
+    self->max_size_ = platform::LogicalSize{plan.max_width.value_or(G_MAXINT),
+                                            plan.max_height.value_or(G_MAXINT)};
   }
-  self->resizable_ = spec.resizable;
-  self->maximizable_ = spec.maximizable;
-  self->minimizable_ = spec.minimizable;
-  self->always_on_top_ = spec.always_on_top;
-  gtk_window_set_resizable(window, spec.resizable ? TRUE : FALSE);
+  self->resizable_ = plan.resizable;
+  self->maximizable_ = plan.maximizable;
+  self->minimizable_ = plan.minimizable;
+  self->always_on_top_ = plan.always_on_top;
+  gtk_window_set_resizable(window, plan.resizable ? TRUE : FALSE);
   self->apply_size_limits();
 
-  if (spec.position && !spec.center) {
-    gtk_window_move(window, to_int(spec.position->x), to_int(spec.position->y));
+  if (plan.position && !plan.center) {
+    gtk_window_move(window, to_int(plan.position->x), to_int(plan.position->y));
   } else {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   }
-  gtk_window_set_decorated(window, spec.decorations ? TRUE : FALSE);
-  gtk_window_set_deletable(window, spec.closable ? TRUE : FALSE);
-  gtk_window_set_accept_focus(window, spec.focusable ? TRUE : FALSE);
-  gtk_window_set_focus_on_map(window, spec.focus && spec.focusable ? TRUE : FALSE);
-  gtk_window_set_keep_above(window, spec.always_on_top ? TRUE : FALSE);
-  gtk_window_set_keep_below(window, spec.always_on_bottom ? TRUE : FALSE);
-  if (spec.visible_on_all_workspaces) gtk_window_stick(window);
-  gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar ? TRUE : FALSE);
-  gtk_window_set_skip_pager_hint(window, spec.skip_taskbar ? TRUE : FALSE);
-  if (spec.theme) self->set_theme(spec.theme);
-  if (spec.background_color) self->set_background_color(spec.background_color);
-  if (spec.maximized) gtk_window_maximize(window);
-  if (spec.fullscreen) gtk_window_fullscreen(window);
+  gtk_window_set_decorated(window, plan.decorations ? TRUE : FALSE);
+  gtk_window_set_deletable(window, plan.closable ? TRUE : FALSE);
+  gtk_window_set_accept_focus(window, plan.focusable ? TRUE : FALSE);
+  gtk_window_set_focus_on_map(window, plan.focus && plan.focusable ? TRUE : FALSE);
+  gtk_window_set_keep_above(window, plan.always_on_top ? TRUE : FALSE);
+  gtk_window_set_keep_below(window, plan.always_on_bottom ? TRUE : FALSE);
+  if (plan.visible_on_all_workspaces) gtk_window_stick(window);
+  gtk_window_set_skip_taskbar_hint(window, plan.skip_taskbar ? TRUE : FALSE);
+  gtk_window_set_skip_pager_hint(window, plan.skip_taskbar ? TRUE : FALSE);
+  if (plan.theme) self->set_theme(plan.theme);
+  if (plan.background_color) self->set_background_color(plan.background_color);
+  if (plan.maximized) gtk_window_maximize(window);
+  if (plan.fullscreen) gtk_window_fullscreen(window);
 
   // Minimise and maximise buttons exist only as window-manager functions on X11.
   gtk_widget_realize(widget);
-  if (!spec.minimizable || !spec.maximizable || !spec.closable || !spec.resizable) {
+  if (!plan.minimizable || !plan.maximizable || !plan.closable || !plan.resizable) {
     if (GdkWindow* gdk_window = gtk_widget_get_window(widget)) {
       int functions = GDK_FUNC_MOVE;
-      if (spec.resizable) functions |= GDK_FUNC_RESIZE;
-      if (spec.minimizable) functions |= GDK_FUNC_MINIMIZE;
-      if (spec.maximizable) functions |= GDK_FUNC_MAXIMIZE;
-      if (spec.closable) functions |= GDK_FUNC_CLOSE;
+      if (plan.resizable) functions |= GDK_FUNC_RESIZE;
+      if (plan.minimizable) functions |= GDK_FUNC_MINIMIZE;
+      if (plan.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+      if (plan.closable) functions |= GDK_FUNC_CLOSE;
       gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
     }
   }
@@ -141,7 +141,7 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(GtkPlatform& pl
         connect(settings, "notify::gtk-theme-name", &GtkNativeWindow::on_theme, raw));
   }
   platform.menu_bars().attach(*self);
-  if (spec.visible) self->show();
+  if (plan.visible) self->show();
   return self;
 }
 

@@ -90,9 +90,9 @@ void create_webview_later(Shell& shell, ModuleCall& call, const CommandArgs& arg
                [window = std::move(window_label).value(),
                 definition = std::move(definition).value()](Shell& s) -> Result<void> {
                  if (!s.host().has_window(window)) return Error{"window not found"};
-                 auto spec = s.webview_spec(definition);
-                 if (!spec) return std::move(spec).take_error();
-                 if (Result<void> added = s.host().add_webview(window, std::move(spec).value(),
+                 auto plan = s.webview_plan(definition);
+                 if (!plan) return std::move(plan).take_error();
+                 if (Result<void> added = s.host().add_webview(window, std::move(plan).value(),
                                                                child_bounds(definition));
                      !added) {
                    return added;

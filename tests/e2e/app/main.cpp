@@ -72,11 +72,11 @@ class NoWebViewPlatform final : public sash::platform::Platform {
   void wake() override { inner_->wake(); }
   void request_terminate() override { inner_->request_terminate(); }
   sash::Result<std::unique_ptr<sash::platform::NativeWindow>> create_window(
-      const sash::platform::WindowSpec& spec) override {
-    return inner_->create_window(spec);
+      const sash::platform::WindowPlan& plan) override {
+    return inner_->create_window(plan);
   }
   sash::Result<std::unique_ptr<sash::platform::NativeWebView>> create_webview(
-      sash::platform::NativeWindow&, sash::platform::WebViewSpec) override {
+      sash::platform::NativeWindow&, sash::platform::WebViewPlan) override {
     return sash::Error{"the web view could not be created (test switch --fail-webview)"};
   }
 

@@ -45,18 +45,18 @@ class ContentSchemeFeature : public ::testing::Test {
     shell_ = std::move(shell).value();
   }
 
-  platform::WebViewSpec spec_for(std::string_view url) {
+  platform::WebViewPlan plan_for(std::string_view url) {
     WindowDefinition definition;
     definition.label = "main";
     definition.url = classify_window_url(url);
-    auto spec = shell_->webview_spec(definition);
-    EXPECT_TRUE(spec.ok());
-    return spec.ok() ? std::move(spec).value() : platform::WebViewSpec{};
+    auto plan = shell_->webview_plan(definition);
+    EXPECT_TRUE(plan.ok());
+    return plan.ok() ? std::move(plan).value() : platform::WebViewPlan{};
   }
 
-  static const platform::SchemeHandler* find(const platform::WebViewSpec& spec,
+  static const platform::SchemeHandler* find(const platform::WebViewPlan& plan,
                                              std::string_view scheme) {
-    for (const auto& handler : spec.scheme_handlers) {
+    for (const auto& handler : plan.scheme_handlers) {
       if (handler.scheme == scheme) return &handler;
     }
     return nullptr;
@@ -96,24 +96,24 @@ platform::SchemeRequest get(std::string url) {
 TEST_F(ContentSchemeFeature, EveryWebViewGetsTheHandlerOnce) {
   add_content_scheme(*builder_);
   build();
-  platform::WebViewSpec spec = spec_for("https://example.com/");
-  ASSERT_EQ(spec.scheme_handlers.size(), 1U);
-  EXPECT_EQ(spec.scheme_handlers[0].scheme, "sash");
-  EXPECT_TRUE(static_cast<bool>(spec.scheme_handlers[0].handle));
+  platform::WebViewPlan plan = plan_for("https://example.com/");
+  ASSERT_EQ(plan.scheme_handlers.size(), 1U);
+  EXPECT_EQ(plan.scheme_handlers[0].scheme, "sash");
+  EXPECT_TRUE(static_cast<bool>(plan.scheme_handlers[0].handle));
 }
 
 TEST_F(ContentSchemeFeature, AHandlerAlreadyRegisteredUnderTheNameIsKept) {
   bool own_called = false;
-  builder_->add_webview_preparer([&](Shell&, const WindowDefinition&, platform::WebViewSpec& s) {
+  builder_->add_webview_preparer([&](Shell&, const WindowDefinition&, platform::WebViewPlan& s) {
     s.scheme_handlers.push_back(
         {"sash", [&](platform::SchemeRequest, platform::SchemeResponder) { own_called = true; }});
     return Result<void>{};
   });
   add_content_scheme(*builder_);
   build();
-  platform::WebViewSpec spec = spec_for("https://example.com/");
-  ASSERT_EQ(spec.scheme_handlers.size(), 1U);
-  spec.scheme_handlers[0].handle(get("sash://localhost/"), platform::SchemeResponder([](auto) {}));
+  platform::WebViewPlan plan = plan_for("https://example.com/");
+  ASSERT_EQ(plan.scheme_handlers.size(), 1U);
+  plan.scheme_handlers[0].handle(get("sash://localhost/"), platform::SchemeResponder([](auto) {}));
   EXPECT_TRUE(own_called);
 }
 
@@ -139,8 +139,8 @@ TEST_F(ContentSchemeFeature, AnswersOnTheRuntimeWithTheWindowOriginAndWebViewHea
   ASSERT_FALSE(body.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window_url + " " + c.request_url);
-    platform::WebViewSpec spec = spec_for(c.window_url);
-    const platform::SchemeHandler* handler = find(spec, "sash");
+    platform::WebViewPlan plan = plan_for(c.window_url);
+    const platform::SchemeHandler* handler = find(plan, "sash");
     ASSERT_NE(handler, nullptr);
     auto answer = ask(*handler, get(c.request_url));
     ASSERT_TRUE(answer.has_value());
@@ -157,8 +157,8 @@ TEST_F(ContentSchemeFeature, AnswersOnTheRuntimeWithTheWindowOriginAndWebViewHea
 TEST_F(ContentSchemeFeature, MethodHeadersAndBodyPlayNoPart) {
   add_content_scheme(*builder_);
   build();
-  platform::WebViewSpec spec = spec_for("https://example.com/");
-  const platform::SchemeHandler* handler = find(spec, "sash");
+  platform::WebViewPlan plan = plan_for("https://example.com/");
+  const platform::SchemeHandler* handler = find(plan, "sash");
   ASSERT_NE(handler, nullptr);
   auto plain = ask(*handler, get("sash://localhost/index.html"));
   platform::SchemeRequest post = get("sash://localhost/index.html");
@@ -176,8 +176,8 @@ TEST_F(ContentSchemeFeature, MethodHeadersAndBodyPlayNoPart) {
 TEST_F(ContentSchemeFeature, RequestsThatAreNotValidHttpGetTheBare404AtOnce) {
   add_content_scheme(*builder_);
   build();
-  platform::WebViewSpec spec = spec_for("https://example.com/");
-  const platform::SchemeHandler* handler = find(spec, "sash");
+  platform::WebViewPlan plan = plan_for("https://example.com/");
+  const platform::SchemeHandler* handler = find(plan, "sash");
   ASSERT_NE(handler, nullptr);
   struct Case {
     std::string name;
@@ -209,8 +209,8 @@ TEST_F(ContentSchemeFeature, RequestsThatAreNotValidHttpGetTheBare404AtOnce) {
 TEST_F(ContentSchemeFeature, ConfiguredHeadersLeadAndHeadersAWebViewCannotTakeAreLeftOut) {
   add_content_scheme(*builder_);
   build(std::map<std::string, std::string>{{"X-Frame-Options", "DENY"}, {"X-Note", "caf\xC3\xA9"}});
-  platform::WebViewSpec spec = spec_for("https://example.com/");
-  const platform::SchemeHandler* handler = find(spec, "sash");
+  platform::WebViewPlan plan = plan_for("https://example.com/");
+  const platform::SchemeHandler* handler = find(plan, "sash");
   ASSERT_NE(handler, nullptr);
   auto answer = ask(*handler, get("sash://localhost/"));
   ASSERT_TRUE(answer.has_value());

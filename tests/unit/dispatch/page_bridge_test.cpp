@@ -14,15 +14,15 @@ using testing::BridgeShell;
 using testing::FakePlatform;
 using testing::test_window;
 
-std::vector<std::string> schemes_of(const platform::WebViewSpec& spec) {
+std::vector<std::string> schemes_of(const platform::WebViewPlan& plan) {
   std::vector<std::string> schemes;
-  for (const auto& handler : spec.scheme_handlers) schemes.push_back(handler.scheme);
+  for (const auto& handler : plan.scheme_handlers) schemes.push_back(handler.scheme);
   return schemes;
 }
 
 BridgeShell::Preparer add_scheme(std::string scheme) {
-  return [scheme](Shell&, const WindowDefinition&, platform::WebViewSpec& spec) -> Result<void> {
-    spec.scheme_handlers.push_back(
+  return [scheme](Shell&, const WindowDefinition&, platform::WebViewPlan& plan) -> Result<void> {
+    plan.scheme_handlers.push_back(
         {scheme, [](platform::SchemeRequest, platform::SchemeResponder) {}});
     return {};
   };
@@ -46,7 +46,7 @@ TEST(PageBridge, EveryWebViewGetsTheBridgeScriptsInOrderForItsLabels) {
     bridge.run([&](Shell& shell, FakePlatform&) {
       auto* view = bridge.webview(c.window.label);
       ASSERT_NE(view, nullptr) << c.name;
-      const auto& scripts = view->spec().init_scripts;
+      const auto& scripts = view->plan().init_scripts;
 
       BridgeScriptSettings want_settings;
       want_settings.invoke_key = shell.manager().invoke_key();
@@ -66,7 +66,7 @@ TEST(PageBridge, EveryWebViewGetsTheBridgeScriptsInOrderForItsLabels) {
       // The invoke script is the one rendered when the builder was made.
       EXPECT_EQ(scripts[2].source, shell.manager().invoke_script()) << c.name;
       EXPECT_NE(scripts[3].source.find("\"" + c.window.label + "\""), std::string::npos) << c.name;
-      EXPECT_TRUE(static_cast<bool>(view->spec().hooks.on_ipc_message)) << c.name;
+      EXPECT_TRUE(static_cast<bool>(view->plan().hooks.on_ipc_message)) << c.name;
     });
   }
 }
@@ -100,7 +100,7 @@ TEST(PageBridge, TheIpcSchemeComesAfterTheOthersAndOnlyOnce) {
     bridge.run([&](Shell&, FakePlatform&) {
       auto* view = bridge.webview("main");
       ASSERT_NE(view, nullptr) << c.name;
-      EXPECT_EQ(schemes_of(view->spec()), c.want) << c.name;
+      EXPECT_EQ(schemes_of(view->plan()), c.want) << c.name;
     });
   }
 }

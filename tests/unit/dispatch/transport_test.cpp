@@ -33,7 +33,7 @@ class SchemeClient {
   SchemeClient(BridgeShell& bridge, const std::string& webview) {
     const auto* view = bridge.webview(webview);
     if (view == nullptr) return;
-    for (const auto& handler : view->spec().scheme_handlers) {
+    for (const auto& handler : view->plan().scheme_handlers) {
       if (handler.scheme == "ipc") handle_ = handler.handle;
     }
   }
@@ -207,10 +207,10 @@ TEST(IpcMessage, UndecodableTextsGetAConsoleErrorAndNoAnswer) {
   bridge.run([&](Shell&, FakePlatform& platform) {
     auto* view = bridge.webview("main");
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(view->spec().hooks.on_ipc_message);
+    ASSERT_TRUE(view->plan().hooks.on_ipc_message);
     for (const std::string& text : texts) {
       view->scripts.clear();
-      view->spec().hooks.on_ipc_message(text, "https://example.com/page.html");
+      view->plan().hooks.on_ipc_message(text, "https://example.com/page.html");
       platform.flush();
       ASSERT_EQ(view->scripts.size(), 1U) << text;
       EXPECT_EQ(view->scripts[0].rfind("console.error(\"invalid ipc message: ", 0), 0U)
@@ -258,7 +258,7 @@ TEST(IpcMessage, AnswersAreEvaluatedInThePageThroughTheLoop) {
     };
     for (const Case& c : cases) {
       view->scripts.clear();
-      view->spec().hooks.on_ipc_message(message(shell, c.cmd, ""), c.page);
+      view->plan().hooks.on_ipc_message(message(shell, c.cmd, ""), c.page);
       // The answer comes through the loop, never from inside the handler.
       EXPECT_TRUE(view->scripts.empty()) << c.name;
       platform.flush();
@@ -267,7 +267,7 @@ TEST(IpcMessage, AnswersAreEvaluatedInThePageThroughTheLoop) {
 
     view->scripts.clear();
     ::testing::internal::CaptureStderr();
-    view->spec().hooks.on_ipc_message(message(shell, "plugin:window|title", "wrong"),
+    view->plan().hooks.on_ipc_message(message(shell, "plugin:window|title", "wrong"),
                                       "sash://localhost/");
     platform.flush();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -82,7 +82,7 @@ TEST_F(ModulesTest, WindowSettersChangeTheWindow) {
     ok("window", "set_resizable", {{"value", false}});
     auto* window = dynamic_cast<FakeWindow*>(shell_->host().window("main"));
     ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(window->spec().resizable);
+    EXPECT_FALSE(window->plan().resizable);
   });
 }
 

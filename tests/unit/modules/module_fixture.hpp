@@ -33,12 +33,12 @@ class DesktopPlatform final : public platform::Platform {
   void wake() override { inner_->wake(); }
   void request_terminate() override { inner_->request_terminate(); }
   Result<std::unique_ptr<platform::NativeWindow>> create_window(
-      const platform::WindowSpec& spec) override {
-    return inner_->create_window(spec);
+      const platform::WindowPlan& plan) override {
+    return inner_->create_window(plan);
   }
   Result<std::unique_ptr<platform::NativeWebView>> create_webview(
-      platform::NativeWindow& window, platform::WebViewSpec spec) override {
-    return inner_->create_webview(window, std::move(spec));
+      platform::NativeWindow& window, platform::WebViewPlan plan) override {
+    return inner_->create_webview(window, std::move(plan));
   }
 
   std::vector<platform::MonitorInfo> monitors() const override { return monitors_; }

@@ -216,14 +216,14 @@ TEST(ShellSetup, CreatesTheWindowsToCreateInOrderThenCallsTheHookOnce) {
     return {};
   });
   builder.add_webview_preparer(
-      [&](Shell&, const WindowDefinition& d, platform::WebViewSpec& spec) -> Result<void> {
+      [&](Shell&, const WindowDefinition& d, platform::WebViewPlan& plan) -> Result<void> {
         trace.push_back("prepare " + d.label);
-        spec.init_scripts.push_back({"first", true});
+        plan.init_scripts.push_back({"first", true});
         return {};
       });
   builder.add_webview_preparer(
-      [&](Shell&, const WindowDefinition&, platform::WebViewSpec& spec) -> Result<void> {
-        spec.init_scripts.push_back({"second", true});
+      [&](Shell&, const WindowDefinition&, platform::WebViewPlan& plan) -> Result<void> {
+        plan.init_scripts.push_back({"second", true});
         return {};
       });
   builder.add_window_created_hook(
@@ -261,12 +261,12 @@ TEST(ShellSetup, TheWebViewCarriesTheDefinitionsAddressAndSettings) {
   d.url = classify_window_url("index.html");
   Built built = build(builder, context_with({d}));
   ASSERT_TRUE(built.shell);
-  auto spec = built.shell->webview_spec(d);
-  ASSERT_TRUE(spec.ok()) << spec.error();
-  EXPECT_EQ(spec->label, "main");
-  EXPECT_EQ(spec->url, "sash://localhost/index.html");
-  EXPECT_EQ(spec->settings.user_agent, "agent/1");
-  EXPECT_TRUE(spec->settings.incognito);
+  auto plan = built.shell->webview_plan(d);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  EXPECT_EQ(plan->label, "main");
+  EXPECT_EQ(plan->url, "sash://localhost/index.html");
+  EXPECT_EQ(plan->settings.user_agent, "agent/1");
+  EXPECT_TRUE(plan->settings.incognito);
 }
 
 TEST(ShellSetup, AFailureEndsStartUpWithTheSetupReport) {

@@ -345,12 +345,12 @@ TEST(LiveDrag, ADropOpensItsPathsThenReachesThePage) {
   live.platform->body = [&](FakePlatform& p) {
     Shell& shell = *live.shell;
     FakeWebView& main = page(shell);
-    ASSERT_TRUE(main.spec().hooks.on_drag_drop);
+    ASSERT_TRUE(main.plan().hooks.on_drag_drop);
     // A listener aimed at the web view's own label hears a window with one web view.
     const std::uint32_t id =
         listen(shell, "sash://drag-drop", {{"kind", "Webview"}, {"label", "main"}}, 4);
     const std::size_t before = main.scripts.size();
-    EXPECT_TRUE(main.spec().hooks.on_drag_drop(platform::DragDropFact{
+    EXPECT_TRUE(main.plan().hooks.on_drag_drop(platform::DragDropFact{
         platform::DragDropFact::Kind::Drop, {file.string()}, {10, 20.5}, 2.0}));
     EXPECT_EQ(main.scripts.size(), before);  // handed to the loop first
     p.flush();
@@ -370,7 +370,7 @@ TEST(LiveDrag, WithDragHandlingOffTheWebViewKeepsItsOwn) {
   Live live = build_shell({window("main", /*drag_drop=*/false)});
   ASSERT_TRUE(live.shell);
   live.platform->body = [&](FakePlatform&) {
-    EXPECT_FALSE(page(*live.shell).spec().hooks.on_drag_drop);
+    EXPECT_FALSE(page(*live.shell).plan().hooks.on_drag_drop);
     live.shell->host().exit(0);
   };
   EXPECT_EQ(live.shell->run(nullptr), 0);

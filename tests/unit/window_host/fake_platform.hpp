@@ -18,24 +18,24 @@ class FakePlatform;
 
 class FakeWindow final : public platform::NativeWindow {
  public:
-  FakeWindow(FakePlatform& platform, platform::WindowId id, platform::WindowSpec spec)
-      : platform_(platform), id_(id), spec_(std::move(spec)) {}
+  FakeWindow(FakePlatform& platform, platform::WindowId id, platform::WindowPlan plan)
+      : platform_(platform), id_(id), plan_(std::move(plan)) {}
   ~FakeWindow() override;
 
   platform::WindowId id() const override { return id_; }
   void show() override { visible_ = true; }
   void hide() override { visible_ = false; }
   bool is_visible() const override { return visible_; }
-  void set_title(std::string_view title) override { spec_.title = title; }
-  std::string title() const override { return spec_.title; }
-  void set_content_size(platform::LogicalSize size) override { spec_.content_size = size; }
-  platform::LogicalSize content_size() const override { return spec_.content_size; }
+  void set_title(std::string_view title) override { plan_.title = title; }
+  std::string title() const override { return plan_.title; }
+  void set_content_size(platform::LogicalSize size) override { plan_.content_size = size; }
+  platform::LogicalSize content_size() const override { return plan_.content_size; }
   void set_min_size(std::optional<platform::LogicalSize>) override {}
   void set_max_size(std::optional<platform::LogicalSize>) override {}
-  void set_resizable(bool resizable) override { spec_.resizable = resizable; }
-  void set_position(platform::LogicalPoint p) override { spec_.position = p; }
+  void set_resizable(bool resizable) override { plan_.resizable = resizable; }
+  void set_position(platform::LogicalPoint p) override { plan_.position = p; }
   platform::LogicalPoint position() const override {
-    return spec_.position.value_or(platform::LogicalPoint{});
+    return plan_.position.value_or(platform::LogicalPoint{});
   }
   void center() override {}
   void focus() override {}
@@ -58,31 +58,31 @@ class FakeWindow final : public platform::NativeWindow {
   Result<void> set_icon(const platform::IconImage& icon) override;
   double scale_factor() const override { return 1.0; }
 
-  const platform::WindowSpec& spec() const { return spec_; }
+  const platform::WindowPlan& plan() const { return plan_; }
 
  private:
   FakePlatform& platform_;
   platform::WindowId id_;
-  platform::WindowSpec spec_;
+  platform::WindowPlan plan_;
   bool visible_ = true;
 };
 
 class FakeWebView final : public platform::NativeWebView {
  public:
-  explicit FakeWebView(platform::WebViewSpec spec) : spec_(std::move(spec)) {}
-  const std::string& label() const override { return spec_.label; }
+  explicit FakeWebView(platform::WebViewPlan plan) : plan_(std::move(plan)) {}
+  const std::string& label() const override { return plan_.label; }
   void evaluate_script(std::string_view script) override { scripts.emplace_back(script); }
   void set_zoom(double) override {}
   void reload() override {}
   void print() override {}
-  void navigate(std::string_view url) override { spec_.url = url; }
-  std::string url() const override { return spec_.url; }
+  void navigate(std::string_view url) override { plan_.url = url; }
+  std::string url() const override { return plan_.url; }
   void focus() override {}
-  const platform::WebViewSpec& spec() const { return spec_; }
+  const platform::WebViewPlan& plan() const { return plan_; }
   std::vector<std::string> scripts;
 
  private:
-  platform::WebViewSpec spec_;
+  platform::WebViewPlan plan_;
 };
 
 class FakePlatform final : public platform::Platform {
@@ -101,7 +101,7 @@ class FakePlatform final : public platform::Platform {
   int quit_count = 0;
   bool terminate_requested = false;
   std::vector<std::string> log;  // "window <label> released", ...
-  std::vector<platform::WindowSpec> created_windows;
+  std::vector<platform::WindowPlan> created_windows;
   std::vector<std::string> created_webviews;
 
   bool is_process_main_thread() const override { return main_thread; }
@@ -129,17 +129,17 @@ class FakePlatform final : public platform::Platform {
   }
 
   Result<std::unique_ptr<platform::NativeWindow>> create_window(
-      const platform::WindowSpec& spec) override {
+      const platform::WindowPlan& plan) override {
     if (fail_window) return Error{"failed to create window"};
-    created_windows.push_back(spec);
+    created_windows.push_back(plan);
     return std::unique_ptr<platform::NativeWindow>(
-        std::make_unique<FakeWindow>(*this, next_id_++, spec));
+        std::make_unique<FakeWindow>(*this, next_id_++, plan));
   }
   Result<std::unique_ptr<platform::NativeWebView>> create_webview(
-      platform::NativeWindow&, platform::WebViewSpec spec) override {
+      platform::NativeWindow&, platform::WebViewPlan plan) override {
     if (fail_webview) return Error{"webview refused"};
-    created_webviews.push_back(spec.label);
-    return std::unique_ptr<platform::NativeWebView>(std::make_unique<FakeWebView>(std::move(spec)));
+    created_webviews.push_back(plan.label);
+    return std::unique_ptr<platform::NativeWebView>(std::make_unique<FakeWebView>(std::move(plan)));
   }
 
   // The system's side.
@@ -192,7 +192,7 @@ class FakePlatform final : public platform::Platform {
   bool pending_wakes_ = false;
 };
 
-inline FakeWindow::~FakeWindow() { platform_.window_released(id_, spec_.label); }
+inline FakeWindow::~FakeWindow() { platform_.window_released(id_, plan_.label); }
 
 inline Result<void> FakeWindow::set_icon(const platform::IconImage& icon) {
   if (platform_.reject_icons) return Error{"icon conversion failed"};

@@ -30,11 +30,11 @@ WindowDefinition definition(std::string label) {
   return d;
 }
 
-platform::WebViewSpec webview(const std::string& label) {
-  platform::WebViewSpec spec;
-  spec.label = label;
-  spec.url = "https://example.com/";
-  return spec;
+platform::WebViewPlan webview(const std::string& label) {
+  platform::WebViewPlan plan;
+  plan.label = label;
+  plan.url = "https://example.com/";
+  return plan;
 }
 
 // Names run events and window events so a test can compare the order in which they came.
@@ -400,29 +400,29 @@ TEST(WindowCreation, ErrorsAreTheFixedTexts) {
   }
 }
 
-TEST(WindowCreation, SpecTakesTheDefinitionWithSizeLimitedAndPositionOnlyWhenComplete) {
+TEST(WindowCreation, PlanTakesTheDefinitionWithSizeLimitedAndPositionOnlyWhenComplete) {
   WindowDefinition d;
   d.title = "퀀도릿";
   d.width = 1280;
   d.height = 820;
   d.min_width = 720;
   d.min_height = 480;
-  auto spec = window_spec_from_definition(d, icon());
-  EXPECT_EQ(spec.title, "퀀도릿");
-  EXPECT_EQ(spec.content_size, (platform::LogicalSize{1280, 820}));
-  EXPECT_FALSE(spec.position.has_value());
-  EXPECT_FALSE(spec.max_width.has_value());
+  auto plan = window_plan_from_definition(d, icon());
+  EXPECT_EQ(plan.title, "퀀도릿");
+  EXPECT_EQ(plan.content_size, (platform::LogicalSize{1280, 820}));
+  EXPECT_FALSE(plan.position.has_value());
+  EXPECT_FALSE(plan.max_width.has_value());
 
   d.width = 100;       // below the minimum
   d.max_height = 600;  // above the maximum
   d.x = 5;             // only one coordinate: no position
-  spec = window_spec_from_definition(d, icon());
-  EXPECT_EQ(spec.content_size, (platform::LogicalSize{720, 600}));
-  EXPECT_FALSE(spec.position.has_value());
+  plan = window_plan_from_definition(d, icon());
+  EXPECT_EQ(plan.content_size, (platform::LogicalSize{720, 600}));
+  EXPECT_FALSE(plan.position.has_value());
   d.y = 6;
-  spec = window_spec_from_definition(d, icon());
-  ASSERT_TRUE(spec.position.has_value());
-  EXPECT_EQ(*spec.position, (platform::LogicalPoint{5, 6}));
+  plan = window_plan_from_definition(d, icon());
+  ASSERT_TRUE(plan.position.has_value());
+  EXPECT_EQ(*plan.position, (platform::LogicalPoint{5, 6}));
 }
 
 TEST(WindowCreation, TheEventLoopBelongsToTheMainThread) {
