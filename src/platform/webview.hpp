@@ -107,7 +107,7 @@ struct WebViewHooks {
   std::function<bool(const std::string& url)> on_new_window;
 };
 
-struct WebViewSpec {
+struct WebViewPlan {
   std::string label;
   std::string url;  // start address
   WebViewSettings settings;

@@ -17,7 +17,7 @@ namespace sash::platform {
 
 // Everything a backend needs to make a native window; derived from a window definition by the
 // core (sizes already limited, position only when both coordinates are given).
-struct WindowSpec {
+struct WindowPlan {
   std::string label;
   std::string title;
   LogicalSize content_size;
