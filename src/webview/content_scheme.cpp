@@ -184,8 +184,9 @@ SchemeResponse content_scheme_response(std::string_view request_url, const Conte
   if (!bytes) return failure(std::string(kAssetNotFound) + name, window_origin);
 
   std::vector<std::uint8_t> body;
-  if (winner.ends_with(".html")) {
-    const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  // Valid pages (nearly all) are sent as they are; only broken ones pay for the repair.
+  if (winner.ends_with(".html") && !is_valid_utf8(raw)) {
     body = to_bytes(repair_utf8(raw));
   } else {
     body = std::move(*bytes);

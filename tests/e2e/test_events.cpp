@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/fixture.hpp"
 #include "e2e/support/http_server.hpp"
 #include "e2e/support/page_report.hpp"
 #include "e2e/support/paths.hpp"
@@ -22,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using json = nlohmann::json;
 
-constexpr std::string_view kTitle = "퀀도릿";
+constexpr std::string_view kTitle = kMainWindowTitle;
 
 struct Fixture {
   std::unique_ptr<HttpServer> server;
@@ -32,12 +33,9 @@ struct Fixture {
 
 Fixture start_fixture() {
   Fixture f;
-  auto server = HttpServer::start();
-  EXPECT_TRUE(server.ok()) << (server.ok() ? "" : server.error());
-  if (server.ok()) f.server = std::move(*server);
-  auto x11 = X11Session::open();
-  EXPECT_TRUE(x11.ok()) << (x11.ok() ? "" : x11.error());
-  if (x11.ok()) f.x11 = std::move(*x11);
+  auto display = open_display_fixture();
+  f.server = std::move(display.server);
+  f.x11 = std::move(display.x11);
   auto dir = TempDir::create("sash-e2e-events");
   EXPECT_TRUE(dir.ok()) << (dir.ok() ? "" : dir.error());
   if (dir.ok()) f.dir.emplace(std::move(*dir));
@@ -48,11 +46,7 @@ std::unique_ptr<ShellProcess> launch(std::vector<std::string> args) {
   auto program = e2e_app_path();
   EXPECT_TRUE(program.ok()) << (program.ok() ? "" : program.error());
   if (!program.ok()) return nullptr;
-  LaunchOptions options;
-  options.args = std::move(args);
-  auto process = ShellProcess::start(*program, std::move(options));
-  EXPECT_TRUE(process.ok()) << (process.ok() ? "" : process.error());
-  return process.ok() ? std::move(*process) : nullptr;
+  return start_shell(*program, std::move(args));
 }
 
 // Starts the test shell with its test module and `body` as a page with a local origin.

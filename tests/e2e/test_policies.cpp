@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/fixture.hpp"
 #include "e2e/support/http_server.hpp"
 #include "e2e/support/page_report.hpp"
 #include "e2e/support/paths.hpp"
@@ -28,35 +29,18 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTitle = "퀀도릿";
+constexpr std::string_view kTitle = kMainWindowTitle;
 
-struct Fixture {
-  std::unique_ptr<HttpServer> server;
-  std::unique_ptr<X11Session> x11;
-};
+using Fixture = DisplayFixture;
 
-Fixture start_fixture() {
-  Fixture f;
-  auto server = HttpServer::start();
-  EXPECT_TRUE(server.ok()) << (server.ok() ? "" : server.error());
-  if (server.ok()) f.server = std::move(*server);
-  auto x11 = X11Session::open();
-  EXPECT_TRUE(x11.ok()) << (x11.ok() ? "" : x11.error());
-  if (x11.ok()) f.x11 = std::move(*x11);
-  return f;
-}
+Fixture start_fixture() { return open_display_fixture(); }
 
 std::unique_ptr<ShellProcess> launch(const std::string& url,
                                      std::optional<fs::path> home = std::nullopt) {
   auto app = e2e_app_path();
   EXPECT_TRUE(app.ok()) << (app.ok() ? "" : app.error());
   if (!app.ok()) return nullptr;
-  LaunchOptions options;
-  options.args = {"--url", url};
-  options.home = std::move(home);
-  auto process = ShellProcess::start(*app, std::move(options));
-  EXPECT_TRUE(process.ok()) << (process.ok() ? "" : process.error());
-  return process.ok() ? std::move(*process) : nullptr;
+  return start_shell(*app, {"--url", url}, std::move(home));
 }
 
 void close_and_wait(Fixture& f, ShellProcess& shell) {

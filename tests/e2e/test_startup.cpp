@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/fixture.hpp"
 #include "e2e/support/http_server.hpp"
 #include "e2e/support/page_report.hpp"
 #include "e2e/support/paths.hpp"
@@ -17,31 +18,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kTitle = "퀀도릿";
+constexpr std::string_view kTitle = kMainWindowTitle;
 
-struct Fixture {
-  std::unique_ptr<HttpServer> server;
-  std::unique_ptr<X11Session> x11;
-};
+using Fixture = DisplayFixture;
 
-Fixture start_fixture() {
-  Fixture f;
-  auto server = HttpServer::start();
-  EXPECT_TRUE(server.ok()) << (server.ok() ? "" : server.error());
-  if (server.ok()) f.server = std::move(*server);
-  auto x11 = X11Session::open();
-  EXPECT_TRUE(x11.ok()) << (x11.ok() ? "" : x11.error());
-  if (x11.ok()) f.x11 = std::move(*x11);
-  return f;
-}
+Fixture start_fixture() { return open_display_fixture(); }
 
 std::unique_ptr<ShellProcess> launch(const std::filesystem::path& program,
                                      std::vector<std::string> args) {
-  LaunchOptions options;
-  options.args = std::move(args);
-  auto process = ShellProcess::start(program, std::move(options));
-  EXPECT_TRUE(process.ok()) << (process.ok() ? "" : process.error());
-  return process.ok() ? std::move(*process) : nullptr;
+  return start_shell(program, std::move(args));
 }
 
 std::filesystem::path app_path() {
